@@ -1,0 +1,190 @@
+#include "controls.h"
+
+#include "../platform.h"
+#include "forms.h"
+
+// ---- TFont
+
+TFont::~TFont() {
+    if (handle_) platform::closeFont(handle_);
+}
+
+void TFont::SetName(StrView name) {
+    if (name_ == name) return;
+    name_ = name;
+    Changed();
+}
+
+void TFont::SetHeight(int height) {
+    if (height_ == height) return;
+    height_ = height;
+    Changed();
+}
+
+void TFont::SetCharSet(TFontCharset charset) {
+    if (charset_ == charset) return;
+    charset_ = charset;
+    Changed();
+}
+
+void TFont::SetPitch(TFontPitch pitch) {
+    if (pitch_ == pitch) return;
+    pitch_ = pitch;
+    Changed();
+}
+
+void TFont::SetQuality(TFontQuality quality) {
+    if (quality_ == quality) return;
+    quality_ = quality;
+    Changed();
+}
+
+platform::Font* TFont::Handle() const {
+    if (!handle_) handle_ = platform::openFont(*this);
+    return handle_;
+}
+
+void TFont::Changed() {
+    if (handle_) {
+        platform::closeFont(handle_);
+        handle_ = nullptr;
+    }
+    if (control_) {
+        control_->parentFont_ = false;  // a font of its own from now on
+        control_->FontSet();
+    }
+}
+
+// ---- TControl
+
+TControl::TControl(TComponent* Owner) : TComponent(Owner) { font_.control_ = this; }
+
+TControl::~TControl() {
+    if (parent_) parent_->RemoveChild(this);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_) return;
+    if (parent_) parent_->RemoveChild(this);
+    if (parent) parent->InsertChild(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    BoundsSet();
+}
+
+void TControl::BoundsChanged(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+}
+
+void TControl::SetCaption(StrView caption) {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    CaptionSet();
+}
+
+const TFont& TControl::DrawingFont() const {
+    if (parentFont_ && parent_) return parent_->DrawingFont();
+    return font_;
+}
+
+void TControl::SetParentFont(bool v) {
+    if (parentFont_ == v) return;
+    parentFont_ = v;
+    FontSet();
+}
+
+void TControl::Click() { OnClick(this); }
+
+void TControl::MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y) {
+    OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::Invalidate() {
+    if (parent_) parent_->Invalidate();
+}
+
+// ---- TWinControl
+
+TWinControl::~TWinControl() {
+    // Native children go with their parent's window; forget them first so
+    // that no one destroys a window twice.
+    struct Local {
+        static void Forget(TWinControl* w) {
+            for (TControl* c = w->firstChild_; c; c = c->nextSibling_)
+                if (auto* wc = As<TWinControl>(c)) Forget(wc);
+            w->handle_ = nullptr;
+        }
+    };
+    platform::Window* handle = handle_;
+    Local::Forget(this);
+    if (handle) platform::destroyWindow(handle);
+
+    // Children are owned elsewhere and outlive this part of their parent.
+    while (firstChild_) RemoveChild(firstChild_);
+}
+
+void TWinControl::HandleNeeded() {
+    if (!handle_) handle_ = CreateHandle();
+    for (TControl* c = firstChild_; c; c = c->nextSibling_)
+        if (auto* wc = As<TWinControl>(c)) wc->HandleNeeded();
+}
+
+int TWinControl::ControlCount() const {
+    int n = 0;
+    for (TControl* c = firstChild_; c; c = c->nextSibling_) ++n;
+    return n;
+}
+
+static TForm* FormOf(const TControl* c) {
+    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
+    return static_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+bool TWinControl::Focused() const {
+    TForm* f = FormOf(this);
+    return f && f->ActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+    if (TForm* f = FormOf(this)) f->SetActiveControl(this);
+}
+
+void TWinControl::Invalidate() {
+    if (handle_) platform::invalidate(handle_);
+}
+
+void TWinControl::BoundsSet() {
+    if (handle_) platform::setBounds(handle_, Left(), Top(), Width(), Height());
+}
+
+void TWinControl::CaptionSet() {
+    if (handle_) platform::setText(handle_, Caption());
+}
+
+void TWinControl::InsertChild(TControl* c) {
+    c->parent_ = this;
+    c->nextSibling_ = nullptr;
+    TControl** link = &firstChild_;
+    while (*link) link = &(*link)->nextSibling_;
+    *link = c;
+}
+
+void TWinControl::RemoveChild(TControl* c) {
+    for (TControl** link = &firstChild_; *link; link = &(*link)->nextSibling_) {
+        if (*link == c) {
+            *link = c->nextSibling_;
+            break;
+        }
+    }
+    c->parent_ = nullptr;
+    c->nextSibling_ = nullptr;
+}

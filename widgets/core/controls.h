@@ -1,0 +1,174 @@
+#pragma once
+// Controls: things with a place on a form. A windowed control (TWinControl)
+// has a native window of its own; a graphic control is painted by its parent.
+
+#include <cstdint>
+
+#include "classes.h"
+#include "events.h"
+
+namespace platform {
+struct Window;
+struct Font;
+}  // namespace platform
+
+class TControl;
+class TWinControl;
+
+using TFontCharset = std::uint8_t;
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+enum TFontQuality {
+    fqDefault,
+    fqDraft,
+    fqProof,
+    fqNonAntialiased,
+    fqAntialiased,
+    fqClearType,
+    fqClearTypeNatural
+};
+
+// A font request. An empty Name asks for the system's default UI face and a
+// Height of 0 for its default size. A negative Height is the character height
+// in pixels (without internal leading), a positive one the cell height.
+class TFont : public TPersistent {
+public:
+    static const TClass Class;
+    const TClass& ClassType() const override { return Class; }
+
+    TFont() = default;
+    ~TFont() override;
+
+    const String& Name() const { return name_; }
+    void SetName(StrView name);
+    int Height() const { return height_; }
+    void SetHeight(int height);
+    TFontCharset CharSet() const { return charset_; }
+    void SetCharSet(TFontCharset charset);
+    TFontPitch Pitch() const { return pitch_; }
+    void SetPitch(TFontPitch pitch);
+    TFontQuality Quality() const { return quality_; }
+    void SetQuality(TFontQuality quality);
+
+    // The loaded font, opened on first use and dropped on any change.
+    platform::Font* Handle() const;
+
+private:
+    friend class TControl;
+    void Changed();
+
+    String name_;
+    int height_ = 0;
+    TFontCharset charset_ = 1;  // DEFAULT_CHARSET
+    TFontPitch pitch_ = fpDefault;
+    TFontQuality quality_ = fqDefault;
+    mutable platform::Font* handle_ = nullptr;
+    TControl* control_ = nullptr;  // told of changes
+};
+
+class TControl : public TComponent {
+public:
+    static const TClass Class;
+    const TClass& ClassType() const override { return Class; }
+
+    explicit TControl(TComponent* Owner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+    TControl* NextSibling() const { return nextSibling_; }
+
+    // Pixels; Left and Top relative to the parent's client area (the
+    // screen's, for a form). Each setter moves the control at once.
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    const String& Caption() const { return caption_; }
+    void SetCaption(StrView caption);
+
+    TFont* Font() { return &font_; }
+    // The font it is drawn with: its own, or its parent's when ParentFont.
+    const TFont& DrawingFont() const;
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v) { parentColor_ = v; }
+
+    TNotifyEvent OnClick;
+    TMouseMoveEvent OnMouseMove;
+
+    virtual void Click();
+    void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
+
+    // The backend reports a change of place made from outside (the user,
+    // the window manager); nothing is sent back to the native window.
+    void BoundsChanged(int left, int top, int width, int height);
+
+    // Repaints whatever shows this control.
+    virtual void Invalidate();
+
+protected:
+    virtual void BoundsSet() { Invalidate(); }
+    virtual void CaptionSet() { Invalidate(); }
+    virtual void FontSet() { Invalidate(); }
+
+private:
+    friend class TFont;
+    friend class TWinControl;
+
+    TWinControl* parent_ = nullptr;
+    TControl* nextSibling_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    String caption_;
+    TFont font_;
+    bool parentFont_ = true;
+    bool parentColor_ = true;
+};
+
+class TWinControl : public TControl {
+public:
+    static const TClass Class;
+    const TClass& ClassType() const override { return Class; }
+
+    explicit TWinControl(TComponent* Owner) : TControl(Owner) {}
+    ~TWinControl() override;
+
+    platform::Window* Handle() const { return handle_; }
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    // Creates the native window of this control and of its windowed children.
+    void HandleNeeded();
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v) { tabStop_ = v; }
+
+    TControl* FirstChild() const { return firstChild_; }
+    int ControlCount() const;
+
+    bool Focused() const;
+    void SetFocus();
+
+    void Invalidate() override;
+
+protected:
+    virtual platform::Window* CreateHandle() { return nullptr; }
+    void BoundsSet() override;
+    void CaptionSet() override;
+
+private:
+    friend class TControl;
+    void InsertChild(TControl* c);
+    void RemoveChild(TControl* c);
+
+    platform::Window* handle_ = nullptr;
+    TControl* firstChild_ = nullptr;
+    int tabOrder_ = -1;  // -1: after the ordered ones, in creation order
+    bool tabStop_ = false;
+};

@@ -1,0 +1,130 @@
+#include "forms.h"
+
+#include <climits>
+
+#include "../platform.h"
+#include "description.h"
+
+TApplication theApplication(nullptr);
+TApplication* Application = &theApplication;
+bool RequireDerivedFormResource = false;
+
+// ---- TForm
+
+TForm::TForm(TComponent* Owner) : TWinControl(Owner) {}
+
+int TForm::ClientWidth() const { return Width() - platform::frameSize(*this).Width; }
+int TForm::ClientHeight() const { return Height() - platform::frameSize(*this).Height; }
+void TForm::SetClientWidth(int v) { SetWidth(v + platform::frameSize(*this).Width); }
+void TForm::SetClientHeight(int v) { SetHeight(v + platform::frameSize(*this).Height); }
+
+platform::Window* TForm::CreateHandle() { return platform::createForm(*this); }
+
+void TForm::Show() {
+    HandleNeeded();
+    if (!activeControl_) SetActiveControl(FindNextControl(nullptr, true));
+    visible_ = true;
+    platform::showWindow(Handle());
+}
+
+void TForm::Close() {
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    visible_ = false;
+    if (HandleAllocated()) platform::hideWindow(Handle());
+}
+
+void TForm::SetActiveControl(TWinControl* c) {
+    if (c == activeControl_) return;
+    activeControl_ = c;
+    if (c && c->HandleAllocated()) platform::setFocus(c->Handle());
+}
+
+// Tab order: by TabOrder, unordered controls (-1) last, ties in creation
+// order. Keys are compared as (order, position) pairs.
+namespace {
+struct TabKey {
+    long long order;
+    int position;
+    bool operator<(const TabKey& o) const {
+        return order != o.order ? order < o.order : position < o.position;
+    }
+};
+}  // namespace
+
+TWinControl* TForm::FindNextControl(TWinControl* from, bool forward) const {
+    TabKey fromKey{0, 0};
+    int position = 0;
+    for (TControl* c = FirstChild(); c; c = c->NextSibling(), ++position)
+        if (c == from) fromKey = {from->TabOrder() < 0 ? LLONG_MAX : from->TabOrder(), position};
+
+    TWinControl* best = nullptr;   // nearest beyond `from`
+    TabKey bestKey{};
+    TWinControl* wrap = nullptr;   // first (or last) of all
+    TabKey wrapKey{};
+    position = 0;
+    for (TControl* c = FirstChild(); c; c = c->NextSibling(), ++position) {
+        auto* w = As<TWinControl>(c);
+        if (!w || !w->TabStop()) continue;
+        TabKey k{w->TabOrder() < 0 ? LLONG_MAX : w->TabOrder(), position};
+        if (!wrap || (forward ? k < wrapKey : wrapKey < k)) {
+            wrap = w;
+            wrapKey = k;
+        }
+        if (!from) continue;
+        bool beyond = forward ? fromKey < k : k < fromKey;
+        if (beyond && (!best || (forward ? k < bestKey : bestKey < k))) {
+            best = w;
+            bestKey = k;
+        }
+    }
+    return best ? best : wrap;
+}
+
+// ---- TApplication
+
+TApplication::~TApplication() {
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    if (initialized_) platform::shutdown();
+}
+
+void TApplication::Initialize() {
+    if (initialized_) return;
+    String error;
+    if (!platform::initialize(error)) platform::fatal(error);
+    initialized_ = true;
+}
+
+void TApplication::FormCreated(TForm& form) {
+    String error;
+    if (!InitInheritedComponent(form, error)) platform::fatal(error);
+    if (!mainForm_) mainForm_ = &form;
+}
+
+void TApplication::Run() {
+    if (!mainForm_) return;
+    mainForm_->Show();
+    platform::run(*this);
+}
+
+// ---- descriptions
+
+bool InitInheritedComponent(TForm& form, String& error) {
+    const TClass& cls = form.ClassType();
+    if (&cls == &TForm::Class) return true;  // a plain form has nothing to read
+
+    String resource;
+    for (const char* p = cls.Name; *p; ++p)
+        resource.push_back(*p >= 'a' && *p <= 'z' ? char(*p - 'a' + 'A') : *p);
+
+    StrView text = platform::findResource(resource.c_str());
+    if (!text.data()) {
+        if (!RequireDerivedFormResource) return true;
+        error = String::format("cannot create %s: its window description (resource %s) is missing",
+                               cls.Name, resource.c_str());
+        return false;
+    }
+    return ReadDescription(form, resource, text, error);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// Forms (top-level windows) and the application object that owns them.
+
+#include "controls.h"
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+
+class TBorderIcons {
+public:
+    constexpr TBorderIcons() = default;
+    constexpr TBorderIcons& operator<<(TBorderIcon i) {
+        bits_ = static_cast<unsigned char>(bits_ | (1u << i));
+        return *this;
+    }
+    constexpr bool Contains(TBorderIcon i) const { return (bits_ >> i) & 1u; }
+
+private:
+    unsigned char bits_ = 0;
+};
+
+class TForm : public TWinControl {
+public:
+    static const TClass Class;
+    const TClass& ClassType() const override { return Class; }
+
+    explicit TForm(TComponent* Owner);
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle v) { borderStyle_ = v; }
+    // Nothing of these is drawn without a border, but they still say what
+    // the window offers (a system menu, minimising, maximising).
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons v) { borderIcons_ = v; }
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int v);
+    void SetClientHeight(int v);
+
+    // The widget library version the description was made with; no effect.
+    const String& LibraryVersion() const { return libraryVersion_; }
+    void SetLibraryVersion(StrView v) { libraryVersion_ = v; }
+
+    bool Visible() const { return visible_; }
+    void Show();
+    // Closing the main form ends the application; any other is hidden.
+    void Close();
+
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* c);
+    // The next (or previous) control that takes the focus by Tab, in tab
+    // order and wrapping around; null when there is none.
+    TWinControl* FindNextControl(TWinControl* from, bool forward) const;
+
+protected:
+    platform::Window* CreateHandle() override;
+
+private:
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_ = TBorderIcons() << biSystemMenu << biMinimize << biMaximize;
+    String libraryVersion_;
+    TWinControl* activeControl_ = nullptr;
+    bool visible_ = false;
+};
+
+class TApplication : public TComponent {
+public:
+    static const TClass Class;
+    const TClass& ClassType() const override { return Class; }
+
+    explicit TApplication(TComponent* Owner) : TComponent(Owner) {}
+    // Destroys the forms, then lets go of the windowing system.
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Constructs a T owned by the application, stores it in Reference and
+    // builds it from its window description. The first form created becomes
+    // the main form. A failure here ends the program.
+    template <class T>
+    void CreateForm(T*& Reference) {
+        T* form = new T(this);
+        Reference = form;
+        FormCreated(*form);
+    }
+
+    void Run();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    TForm* MainForm() const { return mainForm_; }
+
+private:
+    void FormCreated(TForm& form);
+
+    TForm* mainForm_ = nullptr;
+    bool initialized_ = false;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// While true, a class derived from TForm cannot be created without its
+// window description.
+extern bool RequireDerivedFormResource;
+
+// Builds a form from the window description its class carries (the resource
+// named after the class, in capitals). False, with a message naming the
+// resource and the place, when the description is missing or malformed.
+bool InitInheritedComponent(TForm& form, String& error);

@@ -1,0 +1,7 @@
+#pragma once
+// Allocation that cannot return null: running out of memory ends the program
+// with a message instead of a crash further on.
+
+#include <cstddef>
+
+void* checkedRealloc(void* p, std::size_t size);

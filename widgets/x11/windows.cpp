@@ -1,0 +1,204 @@
+// Native windows: a top-level window per form, a child window per button.
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <errno.h>  // program_invocation_short_name
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "../core/forms.h"
+#include "../core/stdctrls.h"
+#include "drw.h"
+#include "x11.h"
+
+using x11::conn;
+
+namespace {
+
+constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask;
+constexpr long kButtonEvents = ExposureMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask |
+                               ButtonPressMask | ButtonReleaseMask;
+
+// The part of the Motif hints that says which decorations a window wants.
+struct MotifHints {
+    unsigned long flags, functions, decorations;
+    long inputMode;
+    unsigned long status;
+};
+constexpr unsigned long kMotifDecorations = 1ul << 1;
+
+unsigned dim(int v) { return v > 0 ? unsigned(v) : 1u; }  // X has no empty windows
+
+platform::Window* newWindow(::Window xid, TWinControl& control, bool isForm) {
+    x11::Connection& c = conn();
+    auto* w = new platform::Window;
+    w->xid = xid;
+    w->control = &control;
+    w->isForm = isForm;
+    w->draw = XftDrawCreate(c.dpy, xid, c.visual, c.colormap);
+    if (!w->draw) platform::fatal("cannot create a drawing surface for a window");
+    w->next = c.windows;
+    c.windows = w;
+    return w;
+}
+
+// WM_NAME is STRING (Latin-1) where the caption allows it; otherwise UTF-8,
+// which window managers read from _NET_WM_NAME in any case.
+void setTitle(::Window xid, StrView text) {
+    x11::Connection& c = conn();
+    String latin1;
+    bool fits = true;
+    for (std::size_t i = 0; i < text.size() && fits; ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            latin1.push_back(char(b));
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < text.size()) {
+            latin1.push_back(char(((b & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F)));
+        } else {
+            fits = false;
+        }
+    }
+    const String& name = fits ? latin1 : String(text);
+    XChangeProperty(c.dpy, xid, XA_WM_NAME, fits ? XA_STRING : c.atoms[x11::UTF8_STRING], 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(name.c_str()), int(name.size()));
+    XChangeProperty(c.dpy, xid, c.atoms[x11::_NET_WM_NAME], c.atoms[x11::UTF8_STRING], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+}
+
+void setFormProperties(::Window xid, const TForm& form) {
+    x11::Connection& c = conn();
+    setTitle(xid, form.Caption());
+
+    bool sizeable = form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
+    XSizeHints size = {};
+    size.flags = PPosition | PSize;
+    size.x = form.Left();
+    size.y = form.Top();
+    size.width = form.Width();
+    size.height = form.Height();
+    if (!sizeable) {
+        size.flags |= PMinSize | PMaxSize;
+        size.min_width = size.max_width = form.Width();
+        size.min_height = size.max_height = form.Height();
+    }
+    XSetWMNormalHints(c.dpy, xid, &size);
+
+    XWMHints hints = {};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(c.dpy, xid, &hints);
+
+    XClassHint cls;
+    String resClass(program_invocation_short_name);
+    if (!resClass.empty() && resClass.c_str()[0] >= 'a' && resClass.c_str()[0] <= 'z')
+        const_cast<char*>(resClass.c_str())[0] = char(resClass.c_str()[0] - 'a' + 'A');
+    cls.res_name = program_invocation_short_name;
+    cls.res_class = const_cast<char*>(resClass.c_str());
+    XSetClassHint(c.dpy, xid, &cls);
+
+    Atom protocols[] = {c.atoms[x11::WM_DELETE_WINDOW]};
+    XSetWMProtocols(c.dpy, xid, protocols, 1);
+
+    // _NET_WM_PID goes with WM_CLIENT_MACHINE, so that the pid can be trusted.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty tp;
+        tp.value = reinterpret_cast<unsigned char*>(host);
+        tp.encoding = XA_STRING;
+        tp.format = 8;
+        tp.nitems = std::strlen(host);
+        XSetWMClientMachine(c.dpy, xid, &tp);
+        long pid = long(getpid());
+        XChangeProperty(c.dpy, xid, c.atoms[x11::_NET_WM_PID], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+
+    long type = long(c.atoms[x11::_NET_WM_WINDOW_TYPE_NORMAL]);
+    XChangeProperty(c.dpy, xid, c.atoms[x11::_NET_WM_WINDOW_TYPE], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+
+    if (form.BorderStyle() == bsNone) {
+        MotifHints mwm = {kMotifDecorations, 0, 0, 0, 0};
+        XChangeProperty(c.dpy, xid, c.atoms[x11::_MOTIF_WM_HINTS], c.atoms[x11::_MOTIF_WM_HINTS], 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&mwm), 5);
+    }
+    x11::setIcon(xid);
+}
+
+}  // namespace
+
+platform::Window* x11::findWindow(::Window xid) {
+    for (platform::Window* w = conn().windows; w; w = w->next)
+        if (w->xid == xid) return w;
+    return nullptr;
+}
+
+platform::Size platform::frameSize(const TForm&) {
+    // The window manager's frame stands outside the client window.
+    return {0, 0};
+}
+
+platform::Window* platform::createForm(TForm& form) {
+    x11::Connection& c = conn();
+    XSetWindowAttributes a = {};
+    a.background_pixel = x11::drw::colour(x11::drw::Face).pixel;
+    a.bit_gravity = NorthWestGravity;
+    a.event_mask = kFormEvents;
+    ::Window xid = XCreateWindow(c.dpy, c.root, form.Left(), form.Top(), dim(form.Width()), dim(form.Height()),
+                                 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel | CWBitGravity | CWEventMask, &a);
+    setFormProperties(xid, form);
+    return newWindow(xid, form, true);
+}
+
+platform::Window* platform::createButton(TButton& button, Window* parent) {
+    if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
+    x11::Connection& c = conn();
+    XSetWindowAttributes a = {};
+    a.background_pixel = x11::drw::colour(x11::drw::ButtonFill).pixel;
+    a.event_mask = kButtonEvents;
+    ::Window xid = XCreateWindow(c.dpy, parent->xid, button.Left(), button.Top(), dim(button.Width()),
+                                 dim(button.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel | CWEventMask, &a);
+    XMapWindow(c.dpy, xid);  // shown with its form
+    return newWindow(xid, button, false);
+}
+
+void platform::destroyWindow(Window* w) {
+    x11::Connection& c = conn();
+    for (Window** link = &c.windows; *link; link = &(*link)->next) {
+        if (*link == w) {
+            *link = w->next;
+            break;
+        }
+    }
+    if (c.dpy) {
+        XftDrawDestroy(w->draw);
+        XDestroyWindow(c.dpy, w->xid);
+    }
+    delete w;
+}
+
+void platform::setBounds(Window* w, int left, int top, int width, int height) {
+    XMoveResizeWindow(conn().dpy, w->xid, left, top, dim(width), dim(height));
+}
+
+void platform::setText(Window* w, StrView text) {
+    if (w->isForm) setTitle(w->xid, text);
+    else invalidate(w);
+}
+
+void platform::showWindow(Window* w) { XMapWindow(conn().dpy, w->xid); }
+
+void platform::hideWindow(Window* w) { XUnmapWindow(conn().dpy, w->xid); }
+
+void platform::setFocus(Window* w) {
+    // Repaint the buttons of that form: the old focus and the new.
+    TWinControl* form = w->control->Parent();
+    for (Window* o = conn().windows; o; o = o->next)
+        if (!o->isForm && o->control->Parent() == form) invalidate(o);
+}
+
+void platform::invalidate(Window* w) { XClearArea(conn().dpy, w->xid, 0, 0, 0, 0, True); }
