@@ -115,21 +115,19 @@ void TControl::Invalidate() {
 // ---- TWinControl
 
 TWinControl::~TWinControl() {
-    // Native children go with their parent's window; forget them first so
-    // that no one destroys a window twice.
-    struct Local {
-        static void Forget(TWinControl* w) {
-            for (TControl* c = w->firstChild_; c; c = c->nextSibling_)
-                if (auto* wc = As<TWinControl>(c)) Forget(wc);
-            w->handle_ = nullptr;
-        }
-    };
-    platform::Window* handle = handle_;
-    Local::Forget(this);
-    if (handle) platform::destroyWindow(handle);
-
+    DestroyHandle();
     // Children are owned elsewhere and outlive this part of their parent.
     while (firstChild_) RemoveChild(firstChild_);
+}
+
+void TWinControl::DestroyHandle() {
+    // Children first, so that each native window is destroyed exactly once.
+    for (TControl* c = firstChild_; c; c = c->nextSibling_)
+        if (auto* wc = As<TWinControl>(c)) wc->DestroyHandle();
+    if (handle_) {
+        platform::destroyWindow(handle_);
+        handle_ = nullptr;
+    }
 }
 
 void TWinControl::HandleNeeded() {

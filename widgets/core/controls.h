@@ -143,6 +143,8 @@ public:
     bool HandleAllocated() const { return handle_ != nullptr; }
     // Creates the native window of this control and of its windowed children.
     void HandleNeeded();
+    // Destroys them again, children first.
+    void DestroyHandle();
 
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order) { tabOrder_ = order; }
