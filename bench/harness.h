@@ -1,0 +1,59 @@
+#pragma once
+// What the benchmarks share: a private Xvfb, starting a program on it,
+// reading the screen back, and reading a process's figures from /proc.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Where opros (and the floor) put the question, in screen coordinates.
+constexpr int kFormLeft = 353, kFormTop = 281;
+constexpr int kLabelLeft = kFormLeft + 114, kLabelTop = kFormTop + 32, kLabelWidth = 457, kLabelHeight = 26;
+
+double now();  // seconds, monotonic
+void sleepFor(double seconds);
+
+// An Xvfb of its own on a free display, with a white root so that only the
+// program's text is dark; `probe` is the benchmark's own connection.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    const std::string& display() const { return display_; }
+    Display* probe() const { return probe_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    Display* probe_ = nullptr;
+};
+
+// fork + exec of `path` on `display`; its output goes to /dev/null.
+pid_t spawn(const std::string& path, const std::string& display);
+// SIGKILL and reap.
+void kill(pid_t pid);
+
+// Pixels darker than mid-grey in a rectangle of the screen.
+int darkPixels(Display* d, int x, int y, int w, int h);
+// Waits until the question is drawn: seconds since `start`, or < 0 after
+// `timeout` or if the program died.
+double waitVisible(Display* d, pid_t pid, double start, double timeout = 10);
+// Waits until nothing dark is left where the question was.
+void waitCleared(Display* d);
+
+// The number on a "Name:   123 kB" line of /proc/<pid>/status (kB for the
+// Vm* lines); -1 if absent.
+long status(pid_t pid, const char* name);
+// utime + stime, in clock ticks.
+long cpuTicks(pid_t pid);
+
+struct Stats {
+    double median, min, max;
+};
+Stats stats(std::vector<double> v);
+
+}  // namespace bench
