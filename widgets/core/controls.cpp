@@ -114,7 +114,14 @@ void TControl::Invalidate() {
 
 // ---- TWinControl
 
+static TForm* FormOf(const TControl* c) {
+    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
+    return static_cast<TForm*>(const_cast<TControl*>(c));
+}
+
 TWinControl::~TWinControl() {
+    // The form's focus does not stay on a control that is gone.
+    if (TForm* f = FormOf(this); f && f->ActiveControl() == this) f->SetActiveControl(nullptr);
     DestroyHandle();
     // Children are owned elsewhere and outlive this part of their parent.
     while (firstChild_) RemoveChild(firstChild_);
@@ -140,11 +147,6 @@ int TWinControl::ControlCount() const {
     int n = 0;
     for (TControl* c = firstChild_; c; c = c->nextSibling_) ++n;
     return n;
-}
-
-static TForm* FormOf(const TControl* c) {
-    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
-    return static_cast<TForm*>(const_cast<TControl*>(c));
 }
 
 bool TWinControl::Focused() const {

@@ -1,0 +1,98 @@
+#pragma once
+// A backend with no display, for unit tests. It keeps a journal of what the
+// core asks of the windowing system, measures text by a fixed rule, and
+// serves the descriptions a test registers. Misuse (a window used after it
+// was destroyed, a font closed twice) fails the running test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "widgets/platform.h"
+
+class TWinControl;
+
+namespace platform {
+
+struct Window {
+    int id = 0;
+    TWinControl* control = nullptr;
+    Window* parent = nullptr;
+    bool isForm = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::string text;
+    bool visible = false;
+    // How often it went: by destroyWindow on it or on an ancestor, as
+    // native children go with their parent.
+    int destroyed = 0;
+};
+
+struct Font {
+    std::string name;
+    int height = 0;
+    int charset = 0;
+    int pitch = 0;
+    int quality = 0;
+    bool closed = false;
+};
+
+}  // namespace platform
+
+namespace fake {
+
+// Text measure: every code point is kCodePointWidth wide; the height is the
+// font's cell: |Height| + kLeading for a character height (negative),
+// Height itself for a cell height, kDefaultHeight for the default size.
+constexpr int kCodePointWidth = 9;
+constexpr int kLeading = 5;
+constexpr int kDefaultHeight = 16;
+// What a frame adds to a form that has a border.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 39;
+
+enum class Op {
+    Initialize,
+    Shutdown,
+    CreateForm,
+    CreateButton,
+    Destroy,
+    SetBounds,
+    SetText,
+    Show,
+    Hide,
+    Focus,
+    Invalidate,
+    Run
+};
+
+struct Call {
+    Op op;
+    platform::Window* window;  // null for Initialize, Shutdown, Run
+    int left = 0, top = 0, width = 0, height = 0;  // SetBounds
+    std::string text;                              // SetText
+};
+
+// Forgets the journal; windows and fonts made so far stay known.
+void clearCalls();
+const std::vector<Call>& calls();
+std::vector<Call> callsOf(Op op);
+std::vector<Call> callsOn(const platform::Window* w);
+
+// Every window made since the start, in order of creation; none is freed,
+// so that a test can look at one after it was destroyed.
+const std::vector<platform::Window*>& windows();
+int liveWindows();
+int liveFonts();
+
+// What initialize() answers; true unless set.
+void failInitialize(const char* reason);
+
+// Resources: TFORM1 is the real description from the source tree until a
+// test replaces or removes it; resetResources() brings that back.
+void setResource(const std::string& name, const std::string& text);
+void removeResource(const std::string& name);
+void resetResources();
+const std::string& realDescription();
+
+}  // namespace fake
