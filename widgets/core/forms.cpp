@@ -13,6 +13,10 @@ bool RequireDerivedFormResource = false;
 
 TForm::TForm(TComponent* Owner) : TWinControl(Owner) {}
 
+TForm::~TForm() {
+    if (Application && Application->mainForm_ == this) Application->mainForm_ = nullptr;
+}
+
 int TForm::ClientWidth() const { return Width() - platform::frameSize(*this).Width; }
 int TForm::ClientHeight() const { return Height() - platform::frameSize(*this).Height; }
 void TForm::SetClientWidth(int v) { SetWidth(v + platform::frameSize(*this).Width); }

@@ -25,6 +25,7 @@ public:
     const TClass& ClassType() const override { return Class; }
 
     explicit TForm(TComponent* Owner);
+    ~TForm() override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle v) { borderStyle_ = v; }
@@ -91,6 +92,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
 private:
+    friend class TForm;
     void FormCreated(TForm& form);
 
     TForm* mainForm_ = nullptr;
