@@ -1,0 +1,153 @@
+// The answers: what ends the program, what does not, and what it makes of
+// its command line and of a missing display.
+
+#include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
+
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+namespace e2e {
+namespace {
+
+Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+class AnswerTest : public OprosTest {};
+
+TEST_P(AnswerTest, KeyboardOnDaAtStartEnds) {
+    const struct {
+        const char* name;
+        KeySym key;
+    } keys[] = {{"Space", XK_space}, {"Enter", XK_Return}, {"keypad Enter", XK_KP_Enter}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(start());
+        x().tap(k.key);
+        EXPECT_TRUE(endsCleanly());
+    }
+}
+
+TEST_P(AnswerTest, ClickOnDaEnds) {
+    moveTo(centre(kButton1));
+    x().click();
+    EXPECT_TRUE(endsCleanly());
+}
+
+// A click is a press and a release over the same button.
+TEST_P(AnswerTest, PressOnDaReleasedOutsideIsNoClick) {
+    moveTo(centre(kButton1));
+    x().buttonDown();
+    // A window manager may hold the pointer's events back while it looks at
+    // the press, but not the keyboard's: Tab must not overtake the press.
+    ASSERT_TRUE(waitUntil([&] {
+        Image img = x().image(button1);
+        return !img.empty() && img.at(6, 12) == theme::kPressedFill;
+    })) << "Да does not look pressed";
+    moveTo({kButton1.x - 40, kButton1.y + 12});
+    x().buttonUp();
+    // Tab's effect shows that the release has been handled by then.
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    EXPECT_TRUE(stillRunning());
+
+    moveTo(centre(kButton1));
+    x().click();
+    EXPECT_TRUE(endsCleanly());
+}
+
+TEST_P(AnswerTest, KeyboardOnNetChangesNothing) {
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    x().tap(XK_space);
+    x().tap(XK_Return);
+    x().tap(XK_Tab, {XK_Shift_L});
+    ASSERT_TRUE(focusComesTo(button1)) << "Shift+Tab comes back to Да";
+    EXPECT_TRUE(stillRunning());
+    EXPECT_EQ(place(button2), kButton2);
+    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+
+    // The focus wraps around, both ways.
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button1));
+    x().tap(XK_Tab, {XK_Shift_L});
+    ASSERT_TRUE(focusComesTo(button2));
+    x().tap(XK_Tab, {XK_Shift_L});
+    ASSERT_TRUE(focusComesTo(button1));
+
+    x().tap(XK_space);
+    EXPECT_TRUE(endsCleanly());
+}
+
+// As a window manager's close box would, though this window has none.
+TEST_P(AnswerTest, CloseFromTheWindowManagerEnds) {
+    x().sendDeleteWindow(form);
+    EXPECT_TRUE(endsCleanly());
+}
+
+TEST_P(AnswerTest, WindowManagersOwnCloseEnds) {
+    if (!withWindowManager()) GTEST_SKIP() << "no window manager to ask";
+    x().requestClose(form);
+    EXPECT_TRUE(endsCleanly());
+}
+
+TEST_P(AnswerTest, ArgumentsChangeNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"-display", ":9999", "-geometry", "100x100+0+0", "-iconic"},
+        {"Нет", "", "--", "-"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        ASSERT_NO_FATAL_FAILURE(start(args));
+        EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+        EXPECT_EQ(place(button1), kButton1);
+        EXPECT_EQ(place(button2), kButton2);
+        EXPECT_TRUE(focusComesTo(button1));
+        x().tap(XK_space);
+        EXPECT_TRUE(endsCleanly());
+    }
+}
+
+OPROS_IN_BOTH_ENVIRONMENTS(AnswerTest);
+
+// A display number with no server behind it.
+std::string absentDisplay() {
+    for (int n = 4000;; ++n) {
+        struct stat st;
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) return ":" + std::to_string(n);
+    }
+}
+
+TEST(NoDisplayTest, OneClearLineAndFailure) {
+    ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
+    const std::string absent = absentDisplay();
+    const struct {
+        const char* name;
+        std::string change;  // to the environment
+        std::string named;   // in the message
+    } cases[] = {
+        {"DISPLAY unset", "DISPLAY", "DISPLAY"},
+        {"no server", "DISPLAY=" + absent, absent},
+        {"not a display name", "DISPLAY=not-a-display", "not-a-display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Process p({programPath()}, environmentWith({c.change}));
+        ASSERT_TRUE(p.started()) << p.error();
+        auto status = p.wait();
+        ASSERT_TRUE(status) << "opros is still running";
+        EXPECT_TRUE(status->exited) << status->describe();
+        EXPECT_NE(status->code, 0);
+        std::string err = p.stderrText();
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(p.stdoutText(), "");
+    }
+}
+
+}  // namespace
+}  // namespace e2e

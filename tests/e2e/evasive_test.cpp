@@ -1,0 +1,266 @@
+// "Нет" evades the pointer: every pointer movement over it takes it to the
+// place the program's next two draws give, whatever the pointer, keys and
+// buttons do, and always inside the window.
+
+#include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+namespace e2e {
+namespace {
+
+constexpr int kMargin = 5;
+
+// The program's draws, replayed: MT19937 from the seed 0; a draw from
+// 0 .. n-1 is floor(u * n / 2^32), and for a negative n it is
+// floor(u * (n + 1) / 2^32), from n + 1 to 0.
+class Draws {
+public:
+    std::int32_t random(std::int32_t n) {
+        const std::int64_t two32 = std::int64_t(1) << 32;
+        std::int64_t u = std::int64_t(engine_());
+        std::int64_t product = u * (n >= 0 ? std::int64_t(n) : std::int64_t(n) + 1);
+        std::int64_t floor = product >= 0 ? product / two32 : -((-product + two32 - 1) / two32);
+        return std::int32_t(floor);
+    }
+    // Where a hover takes the button in a form of that size: the horizontal
+    // draw first.
+    Rect next(int formWidth, int formHeight) {
+        int left = random(formWidth - 2 * kMargin - kButton2.width) + kMargin;
+        int top = random(formHeight - 2 * kMargin - kButton2.height) + kMargin;
+        return {left, top, kButton2.width, kButton2.height};
+    }
+
+private:
+    std::mt19937 engine_{0};
+};
+
+Rect intersection(Rect a, Rect b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
+// Points of a button, relative to it, at which the tests touch it in turn.
+const Point kSpots[] = {{37, 12}, {0, 0}, {74, 0}, {0, 24}, {74, 24}, {20, 7}, {60, 18}, {1, 13}};
+
+class EvasiveTest : public OprosTest {
+protected:
+    // Moves the pointer onto "Нет" at `spot` (relative to its place, kept
+    // to the part the form shows) and waits until it has moved to where
+    // the next draws say.
+    ::testing::AssertionResult hover(Point spot = {37, 12}) {
+        Rect visible = intersection(current, {0, 0, width, height});
+        if (visible.width == 0) return ::testing::AssertionFailure() << "Нет at " << current << " is out of sight";
+        Point p{std::clamp(current.x + spot.x, visible.x, visible.x + visible.width - 1),
+                std::clamp(current.y + spot.y, visible.y, visible.y + visible.height - 1)};
+        Point now = x().pointer();
+        if (Point{origin.x + p.x, origin.y + p.y} == now) {
+            // A move to where the pointer is already is no movement.
+            p.x = p.x + 1 < visible.x + visible.width ? p.x + 1 : p.x - 1;
+            if (!visible.contains(p)) return ::testing::AssertionFailure() << "no other point of Нет to move to";
+        }
+        Rect expected = draws.next(width, height);
+        if (expected == current)
+            return ::testing::AssertionFailure() << "the draws leave Нет at " << current
+                                                 << ", which a test cannot tell from no move";
+        moveTo(p);
+        if (!waitUntil([&] { return place(button2) == expected; }))
+            return ::testing::AssertionFailure() << "hover #" << hovers + 1 << " at " << p << ": Нет is at "
+                                                 << place(button2) << ", not at " << expected;
+        current = expected;
+        ++hovers;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A point of the form that no button covers.
+    void pointAway() { moveTo({2, 2}); }
+
+    // Hovers until a place of Нет would show in a form of that size.
+    ::testing::AssertionResult hoverUntilItShowsIn(int w, int h) {
+        for (int i = 0; i < 500; ++i) {
+            if (current.x + 1 < w && current.y + 1 < h) return ::testing::AssertionSuccess();
+            auto r = hover(kSpots[i % std::size(kSpots)]);
+            if (!r) return r;
+        }
+        return ::testing::AssertionFailure() << "Нет never came within " << w << "x" << h;
+    }
+
+    Draws draws;
+    Rect current = kButton2;
+    int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
+    int hovers = 0;
+};
+
+TEST_P(EvasiveTest, FirstHoverTakesItToTheFirstTwoDraws) {
+    ASSERT_EQ(place(button2), kButton2);
+    Rect first = Draws().next(kForm.width, kForm.height);
+    ASSERT_TRUE(hover());
+    EXPECT_EQ(place(button2), first);
+    EXPECT_TRUE(stillRunning());
+}
+
+TEST_P(EvasiveTest, HoversFollowTheDrawsAndStayInside) {
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(hover(kSpots[i % std::size(kSpots)]));
+        Rect p = place(button2);
+        ASSERT_TRUE(p.x >= 5 && p.x <= 603 && p.y >= 5 && p.y <= 145) << "hover #" << i + 1 << ": " << p;
+        ASSERT_EQ(p.width, 75);
+        ASSERT_EQ(p.height, 25);
+    }
+    EXPECT_TRUE(stillRunning());
+}
+
+// Wherever it has been, over the question or over "Да", the form shows
+// nothing of it afterwards.
+TEST_P(EvasiveTest, MovesLeaveNoTrace) {
+    const Rect all{0, 0, kForm.width, kForm.height};
+    Image before;
+    ASSERT_TRUE(waitUntil([&] {
+        before = x().image(form, all);
+        return !before.empty() && before.at(kButton2.x + 1, kButton2.y + 12) == theme::kButtonFill;
+    }));
+    auto overlapsOthers = [&] {
+        return intersection(current, kLabel).width > 0 || intersection(current, kButton1).width > 0;
+    };
+    int overOthers = 0;
+    for (int i = 0; i < 60 || overlapsOthers(); ++i) {
+        ASSERT_LT(i, 400) << "Нет never came clear of the rest";
+        ASSERT_TRUE(hover(kSpots[i % std::size(kSpots)]));
+        overOthers += overlapsOthers() ? 1 : 0;
+    }
+    ASSERT_GT(overOthers, 0) << "Нет never went over the question or Да, so this shows little";
+    pointAway();
+
+    // Where Нет stood at first, the face; elsewhere but where it stands now,
+    // what was there before.
+    int wrong = 0;
+    Rect firstWrong;
+    auto unchanged = [&] {
+        Image after = x().image(form, all);
+        if (after.empty()) return false;
+        wrong = 0;
+        for (int y = 0; y < all.height; ++y) {
+            for (int xx = 0; xx < all.width; ++xx) {
+                if (current.contains({xx, y})) continue;
+                Rgb want = kButton2.contains({xx, y}) ? theme::kFace : before.at(xx, y);
+                if (after.at(xx, y) != want && wrong++ == 0) firstWrong = {xx, y, 1, 1};
+            }
+        }
+        return wrong == 0;
+    };
+    EXPECT_TRUE(waitUntil(unchanged)) << wrong << " pixels differ, the first at " << firstWrong;
+}
+
+// One run through the table: each hover must take exactly its two draws.
+TEST_P(EvasiveTest, MotionWithKeysOrButtonsHeldMovesItTheSame) {
+    const struct {
+        const char* name;
+        KeySym key;
+        unsigned button;
+    } held[] = {
+        {"Shift", XK_Shift_L, 0},
+        {"Ctrl", XK_Control_L, 0},
+        {"left button", NoSymbol, 1},
+        {"right button", NoSymbol, 3},
+        {"Shift and left button", XK_Shift_L, 1},
+    };
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.name);
+        if (h.key != NoSymbol) x().keyDown(h.key);
+        if (h.button) {
+            // Pressed over an empty part of the form, then carried onto Нет.
+            pointAway();
+            x().buttonDown(h.button);
+        }
+        auto moved = hover();
+        if (h.button) x().buttonUp(h.button);
+        if (h.key != NoSymbol) x().keyUp(h.key);
+        ASSERT_TRUE(moved);
+    }
+    ASSERT_TRUE(hover()) << "and with nothing held again";
+    EXPECT_TRUE(stillRunning());
+}
+
+TEST_P(EvasiveTest, UnderTheRestingPointerAClickDoesNothingAndTheNextMoveMovesIt) {
+    // Walk the known draws until the next place covers the pointer.
+    Rect overlap;
+    for (int i = 0; i < 300 && overlap.width == 0; ++i) {
+        Draws ahead = draws;
+        overlap = intersection(current, ahead.next(width, height));
+        if (overlap.width == 0) {
+            ASSERT_TRUE(hover(kSpots[i % std::size(kSpots)]));
+        }
+    }
+    ASSERT_NE(overlap.width, 0) << "Нет never landed on the pointer";
+    ASSERT_TRUE(hover({overlap.x - current.x, overlap.y - current.y}));
+    Rect landed = current;
+    Point pointer = x().pointer();
+    ASSERT_TRUE(landed.contains({pointer.x - origin.x, pointer.y - origin.y})) << "under the pointer";
+
+    x().click();
+    // The press takes the focus; its ring shows once the pointer is off.
+    pointAway();
+    ASSERT_TRUE(focusComesTo(button2));
+    EXPECT_EQ(place(button2), landed);
+    EXPECT_TRUE(stillRunning());
+
+    ASSERT_TRUE(hover()) << "the next movement over it moves it again";
+}
+
+TEST_P(EvasiveTest, FocusAndKeysNeverMoveIt) {
+    ASSERT_TRUE(hover());
+    pointAway();
+    const Rect settled = current;
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    x().tap(XK_space);
+    x().tap(XK_Return);
+    x().tap(XK_KP_Enter);
+    x().tap(XK_Tab, {XK_Shift_L});
+    ASSERT_TRUE(focusComesTo(button1));
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    EXPECT_EQ(place(button2), settled);
+    EXPECT_TRUE(stillRunning());
+    // No draw was spent either: the next hover takes the next place.
+    ASSERT_TRUE(hover());
+}
+
+TEST_P(EvasiveTest, PlacesFollowTheWindowsSizeAfterAResize) {
+    if (withWindowManager())
+        GTEST_SKIP() << "openbox holds the window to the fixed size its hints ask for";
+    const struct {
+        int width, height;
+        int left0, left1, top0, top1;  // the range of places
+    } sizes[] = {
+        {500, 150, 5, 419, 5, 119},
+        {80, 176, 1, 5, 5, 145},  // a horizontal range below zero
+        {300, 30, 5, 219, 1, 5},  // a vertical one
+        {684, 176, 5, 603, 5, 145},
+    };
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
+        ASSERT_TRUE(hoverUntilItShowsIn(s.width, s.height));
+        x().resize(form, s.width, s.height);
+        ASSERT_EQ(place(form).width, s.width);
+        width = s.width;
+        height = s.height;
+        for (int i = 0; i < 12; ++i) {
+            ASSERT_TRUE(hover(kSpots[i % std::size(kSpots)]));
+            EXPECT_TRUE(current.x >= s.left0 && current.x <= s.left1 && current.y >= s.top0 &&
+                        current.y <= s.top1)
+                << current;
+        }
+    }
+    EXPECT_TRUE(stillRunning());
+}
+
+OPROS_IN_BOTH_ENVIRONMENTS(EvasiveTest);
+
+}  // namespace
+}  // namespace e2e

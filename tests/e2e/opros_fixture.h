@@ -1,0 +1,80 @@
+#pragma once
+// The fixture of the end-to-end tests of opros: the real program, started
+// on a server of the test's own with or without a window manager, its
+// window found, painted and holding the keyboard.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace e2e {
+
+// The designed layout, in the form's client area (the form's on the screen).
+constexpr Rect kForm{353, 281, 684, 176};
+constexpr Rect kButton1{217, 120, 75, 25};
+constexpr Rect kButton2{393, 120, 75, 25};
+// The question as the Liberation face measures it.
+constexpr Rect kLabel{114, 32, 456, 25};
+
+// The colours the backend's theme paints, by which the tests see its state.
+namespace theme {
+constexpr Rgb kFace = Rgb::hex(0xF0F0F0);
+constexpr Rgb kButtonFill = Rgb::hex(0xE1E1E1);
+constexpr Rgb kButtonBorder = Rgb::hex(0xADADAD);
+constexpr Rgb kFocus = Rgb::hex(0x0078D7);
+constexpr Rgb kPressedFill = Rgb::hex(0xCCE4F7);
+}  // namespace theme
+
+// The program under test, from --program=PATH.
+const std::string& programPath();
+
+class OprosTest : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override { start(); }
+
+    // (Re)starts the program with `args` and waits until its window is up,
+    // painted and has the keyboard; a fatal failure otherwise.
+    void start(const std::vector<std::string>& args = {});
+
+    Session& session() { return *session_; }
+    XClient& x() { return session_->x(); }
+    Process& program() { return session_->program(); }
+    bool withWindowManager() const { return GetParam() != WindowManager::NoWm; }
+
+    // A control's place in the form's client area; an empty Rect once it
+    // is gone.
+    Rect place(Window w);
+    // Puts the pointer on a point of the form's client area.
+    void moveTo(Point inForm);
+    // The 2-pixel focus border and the dotted ring inside it.
+    bool hasFocusRing(Window button);
+    // Waits for Tab and Shift+Tab to take effect: the ring on `focused`
+    // alone.
+    ::testing::AssertionResult focusComesTo(Window focused);
+
+    // Waits for the program to end: status 0 and nothing on stderr.
+    ::testing::AssertionResult endsCleanly();
+    ::testing::AssertionResult stillRunning();
+
+    Window form = None;
+    Window button1 = None;  // "Да"
+    Window button2 = None;  // "Нет"
+    Point origin;            // of the client area, on the screen
+
+private:
+    std::unique_ptr<Session> session_;
+};
+
+std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info);
+
+}  // namespace e2e
+
+// Runs every test of `Suite` with no window manager and under openbox.
+#define OPROS_IN_BOTH_ENVIRONMENTS(Suite)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(, Suite,                                                                      \
+                             ::testing::Values(::e2e::WindowManager::NoWm, ::e2e::WindowManager::Openbox), \
+                             ::e2e::environmentName)

@@ -1,0 +1,133 @@
+// The poll window as it first appears: place, size, frame, what it tells
+// the window manager, its controls and its question.
+
+#include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include "arguments.h"
+
+namespace e2e {
+namespace {
+
+class WindowTest : public OprosTest {};
+
+TEST_P(WindowTest, StandsAtItsPlaceWithItsSizeAndNoFrame) {
+    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().borderWidth(form), 0);
+
+    // Whatever stands between the window and the root (a window manager's
+    // frame) adds nothing around it.
+    Window top = form;
+    while (top != None && x().parent(top) != x().root()) top = x().parent(top);
+    ASSERT_NE(top, None);
+    EXPECT_EQ(x().onScreen(top).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().borderWidth(top), 0);
+    if (!withWindowManager()) {
+        EXPECT_EQ(top, form) << "with no window manager the window is a child of the root";
+    } else {
+        Property extents = x().property(form, "_NET_FRAME_EXTENTS");
+        if (!extents.type.empty()) {
+            EXPECT_EQ(extents.items, (std::vector<unsigned long>{0, 0, 0, 0}));
+        }
+    }
+
+    // No title bar, no border: flags say the decorations are given, and none are.
+    Property motif = x().property(form, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.format, 32);
+    ASSERT_GE(motif.items.size(), 3u);
+    EXPECT_TRUE(motif.items[0] & 2u) << "the decorations field is not in use";
+    EXPECT_EQ(motif.items[2], 0u);
+}
+
+TEST_P(WindowTest, TellsTheWindowManagerWhatItIs) {
+    auto size = x().normalHints(form);
+    ASSERT_TRUE(size);
+    EXPECT_TRUE(size->flags & PPosition) << "the place is the program's own";
+    EXPECT_TRUE(size->flags & PSize);
+    ASSERT_TRUE((size->flags & PMinSize) && (size->flags & PMaxSize)) << "the size is fixed";
+    EXPECT_EQ(size->min_width, kForm.width);
+    EXPECT_EQ(size->max_width, kForm.width);
+    EXPECT_EQ(size->min_height, kForm.height);
+    EXPECT_EQ(size->max_height, kForm.height);
+
+    auto hints = x().wmHints(form);
+    ASSERT_TRUE(hints);
+    EXPECT_TRUE((hints->flags & InputHint) && hints->input) << "the window takes the keyboard";
+
+    auto protocols = x().atoms(form, "WM_PROTOCOLS");
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+
+    EXPECT_EQ(x().text(form, "WM_NAME"), "Form1");
+    Property netName = x().property(form, "_NET_WM_NAME");
+    EXPECT_EQ(netName.type, "UTF8_STRING");
+    EXPECT_EQ(netName.bytes, "Form1");
+    EXPECT_EQ(x().wmClass(form), (std::vector<std::string>{"opros", "Opros"}));
+    EXPECT_EQ(x().property(form, "_NET_WM_PID").items, (std::vector<unsigned long>{unsigned(program().pid())}));
+}
+
+TEST_P(WindowTest, ButtonsStandAtTheirPlaces) {
+    EXPECT_EQ(place(button1), kButton1);
+    EXPECT_EQ(place(button2), kButton2);
+    for (Window b : {button1, button2}) {
+        EXPECT_EQ(x().borderWidth(b), 0);
+        EXPECT_TRUE(x().viewable(b));
+    }
+}
+
+TEST_P(WindowTest, FocusStartsOnDa) { EXPECT_TRUE(focusComesTo(button1)); }
+
+// The label has no window of its own: its text is seen in the form's
+// pixels, dark on the face colour, filling the box the font measures.
+TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
+    const Rect above{0, 0, kForm.width, kButton1.y};
+    struct Ink {
+        Rect box;         // of every pixel not of the face colour
+        int outside = 0;  // of those, the ones outside the label
+        int darkest = 3 * 255;
+    } ink;
+    auto look = [&] {
+        Image img = x().image(form, above);
+        if (img.empty()) return false;
+        ink = Ink{};
+        int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < img.height; ++y) {
+            for (int xx = 0; xx < img.width; ++xx) {
+                Rgb c = img.at(xx, y);
+                if (c == theme::kFace) continue;
+                if (!kLabel.contains({xx, y})) ++ink.outside;
+                x0 = std::min(x0, xx);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, xx);
+                y1 = std::max(y1, y);
+                ink.darkest = std::min(ink.darkest, c.r + c.g + c.b);
+            }
+        }
+        ink.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        // The question runs nearly edge to edge of its box, on one line.
+        return ink.outside == 0 && x0 <= kLabel.x + 4 && x1 >= kLabel.x + kLabel.width - 5 &&
+               y0 <= kLabel.y + 8 && y1 >= kLabel.y + 15 && ink.darkest < 3 * 60;
+    };
+    EXPECT_TRUE(waitUntil(look)) << "the ink spans " << ink.box << ", " << ink.outside << " pixels outside "
+                                 << kLabel << "; the darkest is " << ink.darkest << " of 765";
+}
+
+// The real backend and the real description, with the font the test's
+// server offers: the label sizes itself to its caption.
+TEST_P(WindowTest, LabelMeasuresItsCaptionInTheLiberationFace) {
+    const std::string& probe = argument("label-probe");
+    ASSERT_FALSE(probe.empty()) << "no --label-probe=PATH given";
+    Process p({probe}, session().server().environment());
+    ASSERT_TRUE(p.started()) << p.error();
+    auto status = p.wait();
+    ASSERT_TRUE(status && status->success()) << (status ? status->describe() : "still running") << ": "
+                                             << p.stderrText();
+    EXPECT_EQ(p.stdoutText(), "Label1 114 32 456 25\n");
+}
+
+OPROS_IN_BOTH_ENVIRONMENTS(WindowTest);
+
+}  // namespace
+}  // namespace e2e
