@@ -108,7 +108,7 @@ TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
         ink.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
         // The question runs nearly edge to edge of its box, on one line.
         return ink.outside == 0 && x0 <= kLabel.x + 4 && x1 >= kLabel.x + kLabel.width - 5 &&
-               y0 <= kLabel.y + 8 && y1 >= kLabel.y + 15 && ink.darkest < 3 * 60;
+               y0 <= kLabel.y + 8 && y1 >= kLabel.y + 20 && ink.darkest < 3 * 60;
     };
     EXPECT_TRUE(waitUntil(look)) << "the ink spans " << ink.box << ", " << ink.outside << " pixels outside "
                                  << kLabel << "; the darkest is " << ink.darkest << " of 765";
