@@ -5,7 +5,13 @@
 
 #include <X11/Xutil.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "arguments.h"
 
@@ -125,6 +131,50 @@ TEST_P(WindowTest, LabelMeasuresItsCaptionInTheLiberationFace) {
     ASSERT_TRUE(status && status->success()) << (status ? status->describe() : "still running") << ": "
                                              << p.stderrText();
     EXPECT_EQ(p.stdoutText(), "Label1 114 32 456 25\n");
+}
+
+// ARGB words of a PNG of the icon as the repository keeps it; empty when
+// it cannot be read.
+std::vector<unsigned long> pngPixels(const std::string& path, unsigned& width, unsigned& height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (data.empty() || !png_image_begin_read_from_memory(&image, data.data(), data.size())) return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint32_t> bgra(std::size_t(image.width) * image.height);
+    bool ok = png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr);
+    png_image_free(&image);
+    if (!ok) return {};
+    width = image.width;
+    height = image.height;
+    return std::vector<unsigned long>(bgra.begin(), bgra.end());
+}
+
+// The window carries the application icon, the same pictures as the
+// Windows icon group, for every size a panel or switcher asks for.
+TEST_P(WindowTest, CarriesTheApplicationIcon) {
+    Property icon = x().property(form, "_NET_WM_ICON");
+    ASSERT_EQ(icon.type, "CARDINAL");
+    ASSERT_EQ(icon.format, 32);
+    std::vector<unsigned> sizes;
+    for (std::size_t i = 0; i + 2 <= icon.items.size();) {
+        unsigned w = unsigned(icon.items[i]), h = unsigned(icon.items[i + 1]);
+        ASSERT_EQ(w, h) << "image " << sizes.size() << " is not square";
+        ASSERT_LE(i + 2 + std::size_t(w) * h, icon.items.size()) << "image of " << w << " px is cut short";
+        unsigned pw = 0, ph = 0;
+        std::string png = std::string(OPROS_SOURCE_DIR) + "/res/icon/png/opros-" + std::to_string(w) + ".png";
+        std::vector<unsigned long> expected = pngPixels(png, pw, ph);
+        ASSERT_FALSE(expected.empty()) << "cannot read " << png;
+        std::vector<unsigned long> got(icon.items.begin() + long(i + 2),
+                                       icon.items.begin() + long(i + 2 + std::size_t(w) * h));
+        for (unsigned long& v : got) v &= 0xFFFFFFFFul;  // Xlib widens format 32 to long, sign and all
+        EXPECT_TRUE(got == expected) << "the " << w << " px image differs from " << png;
+        sizes.push_back(w);
+        i += 2 + std::size_t(w) * h;
+    }
+    EXPECT_EQ(sizes, (std::vector<unsigned>{16, 32, 48, 64, 128}));
 }
 
 OPROS_IN_BOTH_ENVIRONMENTS(WindowTest);
