@@ -1,0 +1,100 @@
+#include "prefix.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace wine {
+
+std::string findInPath(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+Prefix::Prefix() {
+    wine_ = findInPath("wine");
+    wineserver_ = findInPath("wineserver");
+    if (wine_.empty() || wineserver_.empty()) {
+        error_ = "wine and wineserver are not in PATH (Debian's wine and wine64: scripts/deps wine)";
+        return;
+    }
+    char dir[] = "/tmp/opros-wine-XXXXXX";
+    if (!mkdtemp(dir)) {
+        error_ = "cannot create a folder for the Wine prefix";
+        return;
+    }
+    dir_ = dir;
+    server_ = std::make_unique<e2e::XServer>(e2e::WindowManager::Openbox);
+    if (!server_->ok()) {
+        error_ = "X server: " + server_->error();
+        return;
+    }
+    std::error_code e;
+    if (!std::filesystem::create_directory(dir_ + "/prefix", e)) {
+        error_ = "cannot create the Wine prefix's folder: " + e.message();
+        return;
+    }
+    // One server for the whole run, so that each program starts at once;
+    // then the prefix, and Windows' narrow face, which the question asks for
+    // and which is not installed here: Liberation's has the same metrics.
+    if (!step({wineserver_, "-p"}, "starting a lasting wineserver") || !step({wine_, "wineboot", "-i"}, "wineboot -i") ||
+        !step({wine_, "reg", "add", "HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", "Arial Narrow", "/d",
+               "Liberation Sans Narrow", "/f"},
+              "registering the font replacement"))
+        return;
+}
+
+Prefix::~Prefix() {
+    if (!dir_.empty()) {
+        if (!wineserver_.empty()) {
+            e2e::Process kill({wineserver_, "-k"}, environment());
+            kill.wait();
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+std::vector<std::string> Prefix::environment() const {
+    std::vector<std::string> changes = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
+                                        // No offer to install Mono or Gecko.
+                                        "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
+    return server_ ? server_->environment(changes) : e2e::environmentWith(changes);
+}
+
+bool Prefix::step(const std::vector<std::string>& programAndArgs, const char* what) {
+    std::vector<std::string> argv = programAndArgs;
+    e2e::Process p(argv, environment());
+    // A new prefix takes some seconds; a loaded machine many more.
+    std::optional<e2e::ExitStatus> s = p.started() ? p.wait(std::chrono::minutes(3)) : std::nullopt;
+    if (!s || !s->success()) {
+        error_ = std::string(what) + ": " + (p.started() ? (s ? s->describe() : "did not end in 3 minutes") : p.error()) +
+                 "\n" + p.stderrText();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<e2e::Process> Prefix::start(const std::vector<std::string>& programAndArgs) {
+    std::vector<std::string> argv = {wine_};
+    argv.insert(argv.end(), programAndArgs.begin(), programAndArgs.end());
+    return std::make_unique<e2e::Process>(argv, environment());
+}
+
+std::optional<Run> Prefix::run(const std::vector<std::string>& programAndArgs) {
+    std::unique_ptr<e2e::Process> p = start(programAndArgs);
+    std::optional<e2e::ExitStatus> s = p->started() ? p->wait() : std::nullopt;
+    if (!s) return std::nullopt;
+    return Run{*s, p->stdoutText(), p->stderrText()};
+}
+
+}  // namespace wine

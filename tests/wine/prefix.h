@@ -1,0 +1,54 @@
+#pragma once
+// A Wine prefix of the tests' own, made afresh in a temporary folder, on an
+// X server of their own with a window manager. Making it takes seconds, so
+// one serves every test of an executable run.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "xserver.h"
+
+namespace wine {
+
+struct Run {
+    e2e::ExitStatus status;
+    std::string out, err;
+};
+
+class Prefix {
+public:
+    // Xvfb and openbox, `wineboot -i`, the font replacements, and a
+    // wineserver that stays until the end. ok() tells whether all came up.
+    Prefix();
+    // Stops the wineserver of the prefix, then the X server, and removes the
+    // folder.
+    ~Prefix();
+    Prefix(const Prefix&) = delete;
+    Prefix& operator=(const Prefix&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    e2e::XServer& server() { return *server_; }
+
+    // Starts a Windows program in the prefix: `wine PROGRAM ARGS...`.
+    std::unique_ptr<e2e::Process> start(const std::vector<std::string>& programAndArgs);
+    // Runs one to its end; nothing when it has not ended in time.
+    std::optional<Run> run(const std::vector<std::string>& programAndArgs);
+
+private:
+    std::vector<std::string> environment() const;
+    bool step(const std::vector<std::string>& programAndArgs, const char* what);
+
+    std::string dir_;
+    std::string wine_, wineserver_;
+    std::unique_ptr<e2e::XServer> server_;
+    std::string error_;
+};
+
+// The full path of a program in PATH; empty when there is none.
+std::string findInPath(const std::string& name);
+
+}  // namespace wine

@@ -1,0 +1,58 @@
+#pragma once
+// The poll window as Win32 sees it, read by window-probe.exe running in the
+// same prefix: Wine draws child windows inside their top-level's X window,
+// so X cannot tell where the buttons are or which has the focus.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "prefix.h"
+#include "xclient.h"
+
+namespace wine {
+
+struct NativeWindow {
+    std::string className, text;
+    e2e::Rect rect;  // a child's in the form's client area, the form's on the screen
+    unsigned long style = 0, exStyle = 0;
+    bool visible = false;
+};
+
+struct FormState {
+    NativeWindow form;
+    std::vector<NativeWindow> children;  // in Z order, which is tab order
+    int focus = -1;                      // index into children
+    bool active = false;
+    std::vector<std::string> comctl32;   // paths of the loaded common controls
+};
+
+struct MessageBox {
+    std::string title, text;
+};
+
+class Probe {
+public:
+    Probe(Prefix& prefix, std::string path) : prefix_(prefix), path_(std::move(path)) {}
+
+    // The window titled "Form1"; nothing when there is none.
+    std::optional<FormState> state();
+    // BM_CLICK to the child at `index`, as accessibility's invoke sends it;
+    // returns once the program has handled it.
+    bool click(int index);
+    // WM_CLOSE to the window, as the taskbar sends it.
+    bool close();
+    // WM_MOUSEMOVE to the child at `index` at where the pointer rests, as
+    // Windows sends it when a window moves under a still pointer; returns
+    // once the program has handled it.
+    bool stillMotion(int index);
+    // A message box on the screen, whose OK it then presses; nothing when
+    // there is none.
+    std::optional<MessageBox> messageBox();
+
+private:
+    Prefix& prefix_;
+    std::string path_;
+};
+
+}  // namespace wine

@@ -1,0 +1,413 @@
+// The Windows build under Wine, on an X server of the test's own, driven
+// with real input through XTEST. X shows the top-level window and its
+// pixels; window-probe.exe shows the Win32 window tree inside it.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "prefix.h"
+#include "probe.h"
+#include "wait.h"
+#include "xclient.h"
+
+namespace {
+
+using e2e::Point;
+using e2e::Rect;
+using wine::FormState;
+
+constexpr Rect kForm{353, 281, 684, 176};
+constexpr Rect kYes{217, 120, 75, 25};
+constexpr Rect kNo{393, 120, 75, 25};
+// The question in Liberation Sans Narrow, -21 pixels: 456 x 23 as GDI
+// measures it under Wine.
+constexpr Rect kLabel{114, 32, 456, 23};
+
+constexpr unsigned long WS_POPUP = 0x80000000, WS_CAPTION = 0x00C00000, WS_THICKFRAME = 0x00040000,
+                        WS_SYSMENU = 0x00080000, WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
+                        WS_CLIPCHILDREN = 0x02000000, WS_TABSTOP = 0x00010000, BS_TYPEMASK = 0x0F,
+                        BS_PUSHBUTTON = 0;
+
+Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+// Where "Нет" goes on its first n jumps: Random(599) + 5, then
+// Random(141) + 5, from MT19937 with the seed 0, as on Linux.
+std::vector<Rect> jumps(int n) {
+    std::mt19937 g(0);
+    auto draw = [&](std::uint32_t range) { return int((std::uint64_t(g()) * range) >> 32); };
+    std::vector<Rect> out;
+    for (int i = 0; i < n; ++i) {
+        int left = draw(kForm.width - 10 - kNo.width) + 5;
+        int top = draw(kForm.height - 10 - kNo.height) + 5;
+        out.push_back({left, top, kNo.width, kNo.height});
+    }
+    return out;
+}
+
+class WineTest : public ::testing::Test {
+protected:
+    static const std::string& program() { return e2e::argument("program"); }
+    static const std::string& probePath() { return e2e::argument("probe"); }
+
+    static bool built() {
+        return std::filesystem::is_regular_file(program()) && std::filesystem::is_regular_file(probePath());
+    }
+
+    static void SetUpTestSuite() {
+        if (built()) prefix_ = new wine::Prefix;
+    }
+    static void TearDownTestSuite() {
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(built()) << "there is no Windows build at " << program() << " (with " << probePath()
+                             << "): make it with `cmake --preset windows && cmake --build --preset windows`"
+                                " (or point OPROS_WINDOWS_EXE at one)";
+        ASSERT_TRUE(prefix_ && prefix_->ok()) << "no Wine prefix: " << (prefix_ ? prefix_->error() : "");
+        x_ = std::make_unique<e2e::XClient>(prefix_->server().display());
+        ASSERT_TRUE(x_->ok()) << x_->error();
+        probe_ = std::make_unique<wine::Probe>(*prefix_, probePath());
+        start();
+    }
+
+    void TearDown() override {
+        if (!program_) return;
+        if (program_->running()) program_->stop();
+        // The next test must not find this window.
+        EXPECT_TRUE(e2e::waitUntil([&] { return !probe_->state(); })) << "the window outlived its program";
+    }
+
+    // Starts opros.exe and waits until its window is up, active, has the
+    // keyboard, and the focus is on "Да"; the pointer rests away from where
+    // the window comes.
+    void start() { startWithPointerAt({2, 2}); }
+
+    void startWithPointerAt(Point screen) {
+        x().moveTo(screen);
+        program_ = prefix_->start({program()});
+        ASSERT_TRUE(program_->started()) << program_->error();
+        ASSERT_TRUE(e2e::waitUntil([&] { return (window_ = x().findClient(0, "opros.exe")) && x().viewable(window_); }))
+            << "no window of opros.exe on the screen; " << stderrOf();
+        state_ = waitFor([](const FormState& s) { return s.form.visible && s.active && s.focus == 0; },
+                         "the window to be shown, active, with the focus on Да");
+        ASSERT_TRUE(e2e::waitUntil([&] { return x().inputFocus() == window_; })) << "the window has no keyboard";
+    }
+
+    e2e::XClient& x() { return *x_; }
+    wine::Probe& probe() { return *probe_; }
+    std::string stderrOf() { return "its standard error: " + program_->stderrText(); }
+
+    // Polls the window tree until `done` holds; the last state seen.
+    FormState waitFor(const std::function<bool(const FormState&)>& done, const std::string& what) {
+        FormState last;
+        bool ok = e2e::waitUntil([&] {
+            std::optional<FormState> s = probe().state();
+            if (s) last = *s;
+            return s && s->children.size() == 2 && done(*s);
+        });
+        EXPECT_TRUE(ok) << "waited in vain for " << what << "; the last state: " << describe(last);
+        return last;
+    }
+
+    static std::string describe(const FormState& s) {
+        std::ostringstream out;
+        out << "window " << s.form.rect << (s.form.visible ? " visible" : " hidden") << (s.active ? " active" : "")
+            << ", focus " << s.focus;
+        for (const auto& c : s.children) out << ", " << c.text << " " << c.rect;
+        return out.str();
+    }
+
+    void moveTo(Point inForm) { x().moveTo({kForm.x + inForm.x, kForm.y + inForm.y}); }
+
+    void waitForFocus(int index) {
+        waitFor([&](const FormState& s) { return s.focus == index; }, "the focus on child " + std::to_string(index));
+    }
+
+    void waitForNoAt(Rect place) {
+        waitFor([&](const FormState& s) { return s.children[1].rect == place; },
+                "Нет at " + ::testing::PrintToString(place));
+    }
+
+    ::testing::AssertionResult endsWithStatus0() {
+        std::optional<e2e::ExitStatus> s = program_->wait();
+        if (!s) return ::testing::AssertionFailure() << "still running";
+        if (!s->success()) return ::testing::AssertionFailure() << s->describe() << "; " << stderrOf();
+        return ::testing::AssertionSuccess();
+    }
+
+    static wine::Prefix* prefix_;
+    std::unique_ptr<e2e::XClient> x_;
+    std::unique_ptr<wine::Probe> probe_;
+    std::unique_ptr<e2e::Process> program_;
+    Window window_ = None;
+    FormState state_;
+};
+
+wine::Prefix* WineTest::prefix_ = nullptr;
+
+TEST_F(WineTest, WindowStandsWhereDesignedBorderlessWithItsControls) {
+    EXPECT_EQ(x().onScreen(window_), std::optional<Rect>(kForm)) << "as X shows it";
+    EXPECT_EQ(state_.form.rect, kForm) << "as Win32 has it";
+    EXPECT_EQ(state_.form.text, "Form1");
+
+    unsigned long style = state_.form.style;
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME)) << "a title bar or a frame";
+    EXPECT_EQ(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+        << "the border icons lost";
+    EXPECT_TRUE(style & WS_CLIPCHILDREN);
+
+    ASSERT_EQ(state_.children.size(), 2u);
+    const Rect places[] = {kYes, kNo};
+    const char* texts[] = {"Да", "Нет"};
+    for (int i = 0; i < 2; ++i) {
+        const wine::NativeWindow& b = state_.children[std::size_t(i)];
+        SCOPED_TRACE(texts[i]);
+        EXPECT_EQ(b.text, texts[i]) << "out of tab order";
+        EXPECT_EQ(b.rect, places[i]);
+        EXPECT_TRUE(b.visible);
+        EXPECT_EQ(b.className.size(), 6u) << b.className;
+        EXPECT_EQ(strcasecmp(b.className.c_str(), "Button"), 0) << b.className;
+        EXPECT_EQ(b.style & BS_TYPEMASK, BS_PUSHBUTTON);
+        EXPECT_TRUE(b.style & WS_TABSTOP);
+    }
+    EXPECT_EQ(state_.focus, 0) << "the focus is not on Да";
+
+    // The manifest's common controls, version 6, from the side-by-side store.
+    bool v6 = false;
+    for (const std::string& path : state_.comctl32)
+        v6 = v6 || path.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0.") != std::string::npos;
+    EXPECT_TRUE(v6) << "comctl32 loaded: " << ::testing::PrintToString(state_.comctl32);
+}
+
+TEST_F(WineTest, QuestionIsPaintedInTheNarrowFaceWithoutBackground) {
+    e2e::Image img = x().image(window_, Rect{0, 0, kForm.width, kYes.y});
+    ASSERT_FALSE(img.empty());
+    auto lightness = [](e2e::Rgb p) { return p.r + p.g + p.b; };
+    const int face = lightness(img.at(2, 2));
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1, lighter = 0;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            int l = lightness(img.at(x, y));
+            if (l > face) ++lighter;
+            if (l >= 3 * 128) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    ASSERT_GE(x1, 0) << "no text above the buttons";
+    Rect ink{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    SCOPED_TRACE("the ink of the question: " + ::testing::PrintToString(ink));
+    // Within the label's box and across nearly all of it: a wider face
+    // (Liberation Sans is 548 wide) would overrun it.
+    EXPECT_GE(ink.x, kLabel.x);
+    EXPECT_LE(ink.x, kLabel.x + 3);
+    EXPECT_LE(ink.x + ink.width, kLabel.x + kLabel.width + 1);
+    EXPECT_GE(ink.x + ink.width, kLabel.x + kLabel.width - 12);
+    EXPECT_GE(ink.y, kLabel.y);
+    EXPECT_LE(ink.y + ink.height, kLabel.y + kLabel.height);
+    // A background of its own (an opaque one is white) would be lighter
+    // than the form's face; text edges blend into the face, never above it.
+    EXPECT_EQ(lighter, 0) << "pixels lighter than the form's face";
+}
+
+// Every way out that the program offers, each in a run of its own.
+TEST_F(WineTest, YesAndTheSystemsCloseEndTheProgramWithStatus0) {
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Space at start", [this] { x().tap(XK_space); }},
+        {"Enter at start", [this] { x().tap(XK_Return); }},
+        {"Tab twice, round to Да, then Space",
+         [this] {
+             x().tap(XK_Tab);
+             waitForFocus(1);
+             x().tap(XK_Tab);
+             waitForFocus(0);
+             x().tap(XK_space);
+         }},
+        {"a click on Да",
+         [this] {
+             moveTo(centre(kYes));
+             x().click();
+         }},
+        {"BM_CLICK on Да, as accessibility's invoke", [this] { EXPECT_TRUE(probe().click(0)); }},
+        {"Alt+F4", [this] { x().tap(XK_F4, {XK_Alt_L}); }},
+        {"WM_CLOSE, as the taskbar's close", [this] { EXPECT_TRUE(probe().close()); }},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!first) {
+            TearDown();
+            start();
+            if (HasFatalFailure()) return;
+        }
+        first = false;
+        c.act();
+        EXPECT_TRUE(endsWithStatus0());
+    }
+}
+
+TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Tab, then Space",
+         [this] {
+             x().tap(XK_Tab);
+             waitForFocus(1);
+             x().tap(XK_space);
+         }},
+        {"Tab, then Enter",
+         [this] {
+             x().tap(XK_Tab);
+             waitForFocus(1);
+             x().tap(XK_Return);
+         }},
+        {"Shift+Tab, round to Нет, then Space",
+         [this] {
+             x().tap(XK_Tab, {XK_Shift_L});
+             waitForFocus(1);
+             x().tap(XK_space);
+         }},
+        {"BM_CLICK on Нет, as accessibility's invoke", [this] { EXPECT_TRUE(probe().click(1)); }},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!first) {
+            TearDown();
+            start();
+            if (HasFatalFailure()) return;
+        }
+        first = false;
+        c.act();
+        // Input is handled in order: once Tab has moved the focus on, what
+        // came before it has been handled too.
+        std::optional<FormState> now = probe().state();
+        ASSERT_TRUE(now) << "the window is gone; " << stderrOf();
+        int focus = now->focus;
+        x().tap(XK_Tab);
+        FormState s = waitFor([&](const FormState& st) { return st.focus == 1 - focus; }, "Tab after it");
+        EXPECT_TRUE(program_->running()) << "ended; " << stderrOf();
+        EXPECT_TRUE(s.form.visible);
+        EXPECT_EQ(s.children[1].rect, kNo) << "Нет moved";
+    }
+}
+
+// The first jumps land where they land on Linux. Windows reports a window
+// that moves under a still pointer as motion: that is no movement and moves
+// nothing (Wine sends no such message itself: the probe sends it, as Windows
+// does); the next real movement gives the next place, not the one after.
+TEST_F(WineTest, NoJumpsOnPointerMotionToTheSamePlacesAsOnLinux) {
+    const std::vector<Rect> places = jumps(5);
+    moveTo({10, 10});  // onto the form, clear of the buttons
+    Rect at = kNo;
+    int landedUnderPointer = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        // A point of the button that its next place covers too, if any.
+        const Rect& next = places[i];
+        Rect overlap{std::max(at.x, next.x), std::max(at.y, next.y), 0, 0};
+        overlap.width = std::min(at.x + at.width, next.x + next.width) - overlap.x;
+        overlap.height = std::min(at.y + at.height, next.y + next.height) - overlap.y;
+        bool under = overlap.width > 2 && overlap.height > 2;
+        Point p = under ? centre(overlap) : centre(at);
+        SCOPED_TRACE("jump " + std::to_string(i + 1) + " from " + ::testing::PrintToString(at) + ", the pointer at " +
+                     ::testing::PrintToString(p));
+        // A held key changes nothing.
+        if (i == 1) x().keyDown(XK_Shift_L);
+        moveTo(p);
+        if (i == 1) x().keyUp(XK_Shift_L);
+        waitForNoAt(next);
+        if (HasFailure()) return;
+        if (under) {
+            ++landedUnderPointer;
+            ASSERT_TRUE(probe().stillMotion(1));
+            std::optional<FormState> s = probe().state();
+            ASSERT_TRUE(s && s->children.size() == 2);
+            EXPECT_EQ(s->children[1].rect, next) << "moved by motion without movement";
+        }
+        at = next;
+    }
+    EXPECT_GT(landedUnderPointer, 0) << "no jump put Нет under the pointer: the sequence tests less than it should";
+    EXPECT_TRUE(program_->running());
+}
+
+// Shown under a resting pointer, "Нет" stays: the pointer has not moved.
+TEST_F(WineTest, NoStaysPutWhenTheWindowAppearsUnderTheStillPointer) {
+    TearDown();
+    startWithPointerAt({kForm.x + centre(kNo).x, kForm.y + centre(kNo).y});
+    if (HasFatalFailure()) return;
+    // What the server reported before Tab (the pointer's entering) has been
+    // handled once Tab has moved the focus.
+    x().tap(XK_Tab);
+    waitForFocus(1);
+    std::optional<FormState> s = probe().state();
+    ASSERT_TRUE(s && s->children.size() == 2);
+    EXPECT_EQ(s->children[1].rect, kNo) << "moved with no pointer movement";
+    // The first real movement gives the first place.
+    moveTo({centre(kNo).x + 1, centre(kNo).y});
+    waitForNoAt(jumps(1)[0]);
+}
+
+// Without its window description the program cannot start: it says so in a
+// message box and on standard error, shows no window, and ends with a
+// non-zero status.
+TEST_F(WineTest, MissingDescriptionIsReportedInAMessageBox) {
+    TearDown();
+    // A copy of the program whose TFORM1 is renamed; resource names are
+    // UTF-16 in the resource directory.
+    std::ifstream in(program(), std::ios::binary);
+    std::string exe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto utf16 = [](const std::string& ascii) {
+        std::string s;
+        for (char c : ascii) s += std::string{c, '\0'};
+        return s;
+    };
+    const std::string name = utf16("TFORM1");
+    std::size_t at = exe.find(name);
+    ASSERT_NE(at, std::string::npos) << "no resource named TFORM1";
+    ASSERT_EQ(exe.find(name, at + 1), std::string::npos) << "TFORM1 twice";
+    exe.replace(at, name.size(), utf16("TFORMX"));
+    char dir[] = "/tmp/opros-broken-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string copy = std::string(dir) + "/opros.exe";
+    std::ofstream(copy, std::ios::binary) << exe;
+
+    program_ = prefix_->start({copy});
+    std::optional<wine::MessageBox> box;
+    EXPECT_TRUE(e2e::waitUntil([&] { return (box = probe().messageBox()).has_value(); })) << "no message box";
+    std::optional<e2e::ExitStatus> status = program_->wait();
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "opros");
+    const std::string why = "cannot create TForm1: its window description (resource TFORM1) is missing";
+    EXPECT_EQ(box->text, why);
+    ASSERT_TRUE(status) << "still running after its OK";
+    EXPECT_TRUE(status->exited && status->code != 0) << status->describe();
+    EXPECT_NE(program_->stderrText().find("opros: " + why + "\n"), std::string::npos) << stderrOf();
+    EXPECT_FALSE(probe().state()) << "a window came up";
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Push buttons: the system's BUTTON class (themed by the common controls,
+// version 6), subclassed for what its parent never sees.
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "../core/stdctrls.h"
+#include "utf16.h"
+#include "win32.h"
+
+using win32::ButtonWindow;
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
+
+WPARAM fontOf(const TControl& c) { return reinterpret_cast<WPARAM>(c.DrawingFont().Handle()->handle); }
+
+}  // namespace
+
+ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
+    win32::Module& m = win32::module();
+    int id = m.nextControlId++;
+    win32::WideString caption(button.Caption());
+    // Children are created at the bottom of the Z order, which makes
+    // creation order the tab order.
+    HWND hwnd = CreateWindowExW(0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                button.Left(), button.Top(), button.Width(), button.Height(), parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m.instance, nullptr);
+    if (!hwnd) win32::fail(String::format("cannot create the button %s", button.Name().c_str()));
+    auto* w = new ButtonWindow;
+    w->hwnd = hwnd;
+    w->control = &button;
+    if (!SetWindowSubclass(hwnd, Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(w)))
+        win32::fail(String::format("cannot subclass the button %s", button.Name().c_str()));
+    // The user data is the creator's to use; it finds the object from the
+    // window (GetWindowSubclass is exported by ordinal only).
+    SetLastError(0);
+    if (!SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w)) && GetLastError() != 0)
+        win32::fail(String::format("cannot tie the button %s to its window", button.Name().c_str()));
+    SendMessageW(hwnd, WM_SETFONT, fontOf(button), FALSE);
+    return w;
+}
+
+platform::Window* platform::createButton(TButton& button, Window* parent) {
+    if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
+    return ButtonWindow::create(button, parent->hwnd);
+}
+
+ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {
+    // Only buttons of ours have the subclass's window procedure beneath.
+    wchar_t cls[16];
+    if (!GetClassNameW(hwnd, cls, 16) || lstrcmpiW(cls, WC_BUTTONW) != 0) return nullptr;
+    return reinterpret_cast<ButtonWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK ButtonWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    auto* w = reinterpret_cast<ButtonWindow*>(self);
+    if (msg == WM_NCDESTROY) {
+        if (!RemoveWindowSubclass(hwnd, Proc, kSubclassId)) win32::fail("cannot remove a button's subclass");
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        delete w;
+        return DefSubclassProc(hwnd, msg, wp, lp);
+    }
+    return w->HandleMessage(msg, wp, lp);
+}
+
+LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (win32::module().destroying) return DefSubclassProc(hwnd, msg, wp, lp);
+    switch (msg) {
+        case WM_MOUSEMOVE: {
+            // The button tracks the pointer for its hot look from where the
+            // pointer is in it before a handler moves it.
+            LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+            OnMouseMove(wp, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return r;  // this object may be gone: nothing of it after the handler
+        }
+        case WM_SETFOCUS: {
+            LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+            OnSetFocus();
+            return r;
+        }
+        default: return DefSubclassProc(hwnd, msg, wp, lp);
+    }
+}
+
+void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) {
+    POINT screen = client;
+    if (!ClientToScreen(hwnd, &screen)) win32::fail("cannot map the pointer to the screen");
+    if (win32::pointerMoved(screen)) control->MouseMove(win32::shiftOf(keys), client.x, client.y);
+}
+
+// Tab, a click, or the system moved the focus here.
+void ButtonWindow::OnSetFocus() { control->SetFocus(); }
+
+void ButtonWindow::Invalidate() {
+    // The caption's font may be another one now.
+    SendMessageW(hwnd, WM_SETFONT, fontOf(*control), FALSE);
+    platform::Window::Invalidate();
+}

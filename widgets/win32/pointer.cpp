@@ -1,0 +1,27 @@
+// Pointer motion, as the program sees it.
+
+#include "win32.h"
+
+void win32::notePointer() {
+    Module& m = module();
+    m.pointerKnown = GetCursorPos(&m.pointer) != 0;  // not known: the next motion counts
+}
+
+bool win32::pointerMoved(POINT screen) {
+    Module& m = module();
+    if (m.pointerKnown && screen.x == m.pointer.x && screen.y == m.pointer.y) return false;
+    m.pointer = screen;
+    m.pointerKnown = true;
+    return true;
+}
+
+TShiftState win32::shiftOf(WPARAM keys) {
+    TShiftState s;
+    if (keys & MK_SHIFT) s << ssShift;
+    if (keys & MK_CONTROL) s << ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) s << ssAlt;  // mouse messages do not carry it
+    if (keys & MK_LBUTTON) s << ssLeft;
+    if (keys & MK_MBUTTON) s << ssMiddle;
+    if (keys & MK_RBUTTON) s << ssRight;
+    return s;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// What the files of the Win32 backend share: the process's windowing state,
+// the native side of each window, and how a failed call is reported.
+
+#include <windows.h>
+
+#include "../core/events.h"
+#include "../platform.h"
+
+class TButton;
+class TForm;
+class TWinControl;
+
+// A native window and the control it shows. The window owns this object:
+// it is deleted when the window is destroyed (WM_NCDESTROY), children with
+// their parent.
+struct platform::Window {
+    virtual ~Window() = default;
+    virtual void Show();
+    // Repaints what the window draws itself.
+    virtual void Invalidate();
+
+    HWND hwnd = nullptr;
+    TWinControl* control = nullptr;
+};
+
+struct platform::Font {
+    HFONT handle = nullptr;
+    int height = 0;  // of a line: tmHeight
+};
+
+namespace win32 {
+
+// One per process: the seam has no context argument, as there is one
+// windowing system per program. No destructor: it must outlive the
+// application object, which goes at exit.
+struct Module {
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;       // MAINICON, large and small
+    HICON smallIcon = nullptr;
+    ATOM formClass = 0;
+    int nextControlId = 100;    // clear of IDOK, IDCANCEL and the like
+    // Windows are being destroyed, their controls with them: what Windows
+    // sends meanwhile (focus, activation) must not call up into the core.
+    int destroying = 0;
+    // The pointer's last screen position that the program has seen.
+    POINT pointer = {0, 0};
+    bool pointerKnown = false;
+};
+Module& module();
+
+// A call failed: fatal, naming what could not be done and the system's
+// reason (GetLastError).
+[[noreturn]] void fail(StrView what);
+// The system's text for an error code, in UTF-8.
+String errorText(DWORD code);
+
+class FormWindow final : public platform::Window {
+public:
+    static bool registerClass(String& error);
+    static void unregisterClass();
+    static FormWindow* create(TForm& form);
+    // The form window of ours that hwnd is, or null.
+    static FormWindow* fromHandle(HWND hwnd);
+
+    static DWORD styleOf(const TForm& form);
+    static DWORD exStyleOf(const TForm& form);
+
+    void Show() override;
+    // Gives the keyboard focus to the form's active control, if the form
+    // is the active window.
+    void FocusActiveControl();
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    TForm& form() const;
+
+    void OnPaint();
+    void OnCommand(int id, HWND child, UINT code);
+    LRESULT OnGetDefId();
+    bool OnActivate(UINT state, bool minimized);
+    void OnSetFocus();
+    void OnMouseMove(WPARAM keys, POINT client);
+    void OnWindowPosChanged(const WINDOWPOS& pos);
+    void OnClose();
+    void ArrangeTabOrder();
+};
+
+class ButtonWindow final : public platform::Window {
+public:
+    static ButtonWindow* create(TButton& button, HWND parent);
+    static ButtonWindow* fromHandle(HWND hwnd);
+
+    void Invalidate() override;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+    void OnMouseMove(WPARAM keys, POINT client);
+    void OnSetFocus();
+};
+
+// Pointer motion. Windows also reports motion when a window moves under a
+// still pointer; only a change of the pointer's screen position counts.
+void notePointer();                 // where it is now, as seen
+bool pointerMoved(POINT screen);    // and notes it
+// The keys and buttons of a mouse message's wParam, and Alt.
+TShiftState shiftOf(WPARAM keys);
+
+// Draws the graphic controls (labels) of a windowed control in dirty.
+void paintGraphicChildren(HDC dc, const RECT& dirty, const TWinControl& parent);
+
+}  // namespace win32

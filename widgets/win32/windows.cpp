@@ -1,0 +1,41 @@
+// What the seam asks of any native window.
+
+#include "../core/controls.h"
+#include "utf16.h"
+#include "win32.h"
+
+void platform::Window::Show() { ShowWindow(hwnd, SW_SHOW); }  // returns the old visibility
+
+void platform::Window::Invalidate() {
+    if (!InvalidateRect(hwnd, nullptr, TRUE)) win32::fail("cannot repaint a window");
+}
+
+void platform::destroyWindow(Window* w) {
+    // The object goes with its window (WM_NCDESTROY).
+    win32::Module& m = win32::module();
+    ++m.destroying;
+    BOOL destroyed = DestroyWindow(w->hwnd);
+    --m.destroying;
+    if (!destroyed) win32::fail("cannot destroy a window");
+}
+
+void platform::setBounds(Window* w, int left, int top, int width, int height) {
+    if (!SetWindowPos(w->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
+        win32::fail("cannot move a window");
+}
+
+void platform::setText(Window* w, StrView text) {
+    win32::WideString wide(text);
+    if (!SetWindowTextW(w->hwnd, wide.c_str())) win32::fail("cannot set the text of a window");
+}
+
+void platform::showWindow(Window* w) { w->Show(); }
+
+void platform::hideWindow(Window* w) { ShowWindow(w->hwnd, SW_HIDE); }
+
+void platform::setFocus(Window* w) {
+    // The form gives the focus when it is active; until then it remembers.
+    if (auto* form = win32::FormWindow::fromHandle(GetAncestor(w->hwnd, GA_ROOT))) form->FocusActiveControl();
+}
+
+void platform::invalidate(Window* w) { w->Invalidate(); }
