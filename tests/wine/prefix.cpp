@@ -43,10 +43,12 @@ Prefix::Prefix() {
         error_ = "cannot create the Wine prefix's folder: " + e.message();
         return;
     }
-    // One server for the whole run, so that each program starts at once;
-    // then the prefix, and Windows' narrow face, which the question asks for
-    // and which is not installed here: Liberation's has the same metrics.
-    if (!step({wineserver_, "-p"}, "starting a lasting wineserver") || !step({wine_, "wineboot", "-i"}, "wineboot -i") ||
+    // One server for the whole run, so that each program starts at once (it
+    // outlives its last program by 30 s, so that it goes even if the test
+    // does not stop it); then the prefix, and Windows' narrow face, which the
+    // question asks for and which is not installed here: Liberation's has
+    // the same metrics.
+    if (!step({wineserver_, "-p30"}, "starting a lasting wineserver") || !step({wine_, "wineboot", "-i"}, "wineboot -i") ||
         !step({wine_, "reg", "add", "HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", "Arial Narrow", "/d",
                "Liberation Sans Narrow", "/f"},
               "registering the font replacement"))

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,9 @@ namespace {
 using e2e::Point;
 using e2e::Rect;
 using wine::FormState;
+
+// Wine loads a few dozen DLLs before the program's own code runs.
+constexpr std::chrono::seconds kStartTimeout{30};
 
 constexpr Rect kForm{353, 281, 684, 176};
 constexpr Rect kYes{217, 120, 75, 25};
@@ -103,7 +107,8 @@ protected:
         x().moveTo(screen);
         program_ = prefix_->start({program()});
         ASSERT_TRUE(program_->started()) << program_->error();
-        ASSERT_TRUE(e2e::waitUntil([&] { return (window_ = x().findClient(0, "opros.exe")) && x().viewable(window_); }))
+        ASSERT_TRUE(e2e::waitUntil(
+            [&] { return (window_ = x().findClient(0, "opros.exe")) && x().viewable(window_); }, kStartTimeout))
             << "no window of opros.exe on the screen; " << stderrOf();
         state_ = waitFor([](const FormState& s) { return s.form.visible && s.active && s.focus == 0; },
                          "the window to be shown, active, with the focus on Да");
@@ -397,7 +402,8 @@ TEST_F(WineTest, MissingDescriptionIsReportedInAMessageBox) {
 
     program_ = prefix_->start({copy});
     std::optional<wine::MessageBox> box;
-    EXPECT_TRUE(e2e::waitUntil([&] { return (box = probe().messageBox()).has_value(); })) << "no message box";
+    EXPECT_TRUE(e2e::waitUntil([&] { return (box = probe().messageBox()).has_value(); }, kStartTimeout))
+        << "no message box";
     std::optional<e2e::ExitStatus> status = program_->wait();
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(box);

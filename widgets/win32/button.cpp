@@ -50,7 +50,7 @@ platform::Window* platform::createButton(TButton& button, Window* parent) {
 }
 
 ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {
-    // Only buttons of ours have the subclass's window procedure beneath.
+    // A button of ours carries its object in the user data.
     wchar_t cls[16];
     if (!GetClassNameW(hwnd, cls, 16) || lstrcmpiW(cls, WC_BUTTONW) != 0) return nullptr;
     return reinterpret_cast<ButtonWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

@@ -162,8 +162,8 @@ void FormWindow::OnPaint() {
 void FormWindow::OnCommand(int id, HWND child, UINT code) {
     if (code != BN_CLICKED) return;
     if (!child) child = GetDlgItem(hwnd, id);  // Enter, as dialogs send it
-    ButtonWindow* button = child ? ButtonWindow::fromHandle(child) : nullptr;
-    if (button && GetParent(child) == hwnd) button->control->Click();
+    if (!child || GetParent(child) != hwnd) return;
+    if (ButtonWindow* button = ButtonWindow::fromHandle(child)) button->control->Click();
 }
 
 // Enter clicks the default button: the one that has the focus.

@@ -123,7 +123,8 @@ int state(HWND form) {
 
 int dialog() {
     HWND box = FindWindowW(L"#32770", nullptr);  // the dialog class
-    if (!box) return 2;
+    // Not before it is up: the window comes before its title and text.
+    if (!box || !IsWindowVisible(box) || !GetDlgItem(box, 0xFFFF)) return 2;
     wchar_t title[256] = L"", text[1024] = L"";
     GetWindowTextW(box, title, 256);
     GetDlgItemTextW(box, 0xFFFF, text, 1024);  // a message box's text
