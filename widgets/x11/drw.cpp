@@ -91,15 +91,23 @@ void text(XftDraw* d, XftFont* f, Colour c, int x, int baseline, StrView s) {
 
 namespace {
 
-// The size of the default UI font, in pixels: 9 points at 96 dots per inch.
+// The default UI font: 9 points at 96 dots per inch.
+constexpr const char* kDefaultFace = "Liberation Sans";
 constexpr double kDefaultPixels = 12;
 
 XftFont* openMatch(const TFont& f, double pixels) {
     x11::Connection& c = x11::conn();
     FcPattern* p = FcPatternCreate();
     if (!p) return nullptr;
-    FcPatternAddString(p, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(f.Name().empty() ? "sans-serif" : f.Name().c_str()));
+    if (f.Name().empty()) {
+        // The default UI face: a compact one first (a large face costs
+        // start-up time and memory for glyphs a button never shows), any
+        // sans-serif where it is missing.
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFace));
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    } else {
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.Name().c_str()));
+    }
     FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
     if (f.Pitch() == fpFixed) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
     if (f.Pitch() == fpVariable) FcPatternAddInteger(p, FC_SPACING, FC_PROPORTIONAL);
@@ -130,7 +138,8 @@ platform::Font* platform::openFont(const TFont& f) {
         XftFontClose(x11::conn().dpy, xft);
         xft = openMatch(f, scaled);
     }
-    if (!xft) fatal(String::format("cannot open a font for \"%s\"", f.Name().empty() ? "sans-serif" : f.Name().c_str()));
+    if (!xft)
+        fatal(String::format("cannot open a font for \"%s\"", f.Name().empty() ? kDefaultFace : f.Name().c_str()));
     auto* font = new platform::Font;
     font->xft = xft;
     return font;
