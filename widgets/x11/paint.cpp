@@ -29,6 +29,9 @@ void x11::paintForm(platform::Window& w) {
         drw::text(w.draw, f, drw::Text, label->Left(), label->Top() + f->ascent, label->Caption());
     }
     XftDrawSetClip(w.draw, nullptr);
+    // Out at once: the loop flushes only once the queue is empty, and the
+    // buttons' first paint opens their font.
+    XFlush(c.dpy);
 }
 
 void x11::paintButton(platform::Window& w) {
