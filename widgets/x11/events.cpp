@@ -2,7 +2,6 @@
 // event for the component it concerns.
 
 #include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <errno.h>
@@ -65,21 +64,13 @@ void onExpose(platform::Window& w, const XExposeEvent& e) {
 
 void onMotion(platform::Window& w, XEvent& e) {
     Connection& c = conn();
-    // The button asks for motion hints: one event until the program asks
-    // where the pointer is, as Windows keeps one WM_MOUSEMOVE pending, so
-    // a busy handler never falls behind the pointer and nothing piles up.
-    // A server free to send more has them folded here into the latest.
+    // Motion already queued for the same window is folded into the latest,
+    // as Windows does: a busy handler never falls behind the pointer.
     while (XEventsQueued(c.dpy, QueuedAlready) > 0) {
         XEvent next;
         XPeekEvent(c.dpy, &next);
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(c.dpy, &e);
-    }
-    if (e.xmotion.is_hint == NotifyHint) {
-        // The question lets the next hint come; its answer is not needed,
-        // so nothing waits for it.
-        xcb_connection_t* xc = XGetXCBConnection(c.dpy);
-        xcb_discard_reply(xc, xcb_query_pointer(xc, w.xid).sequence);
     }
     w.control->MouseMove(shiftOf(e.xmotion.state), e.xmotion.x, e.xmotion.y);
 }

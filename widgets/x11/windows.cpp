@@ -17,9 +17,8 @@ using x11::conn;
 namespace {
 
 constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask;
-// Motion as hints (see onMotion in events.cpp).
 constexpr long kButtonEvents = ExposureMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask |
-                               PointerMotionHintMask | ButtonPressMask | ButtonReleaseMask;
+                               ButtonPressMask | ButtonReleaseMask;
 
 // The part of the Motif hints that says which decorations a window wants.
 struct MotifHints {
