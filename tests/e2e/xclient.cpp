@@ -301,26 +301,24 @@ void XClient::tap(KeySym key, std::initializer_list<KeySym> modifiers) {
 // ---- as a window manager or a tool
 
 void XClient::sendDeleteWindow(Window w) {
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = atom("WM_PROTOCOLS");
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(atom("WM_DELETE_WINDOW"));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, w, False, NoEventMask, &e);
-    XSync(dpy_, False);
+    sendMessage(w, w, "WM_PROTOCOLS", NoEventMask, {long(atom("WM_DELETE_WINDOW")), CurrentTime});
 }
 
 void XClient::requestClose(Window w) {
+    // From a pager: a direct request of the user.
+    sendMessage(root_, w, "_NET_CLOSE_WINDOW", SubstructureRedirectMask | SubstructureNotifyMask,
+                {CurrentTime, 2});
+}
+
+void XClient::sendMessage(Window to, Window about, const char* type, long mask, std::initializer_list<long> data) {
     XEvent e = {};
     e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    e.xclient.window = about;
+    e.xclient.message_type = atom(type);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2;  // from a pager: a direct request of the user
-    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    int i = 0;
+    for (long d : data) e.xclient.data.l[i++] = d;
+    XSendEvent(dpy_, to, False, mask, &e);
     XSync(dpy_, False);
 }
 

@@ -134,6 +134,9 @@ public:
     void resize(Window w, int width, int height);
 
 private:
+    // A ClientMessage about a window, of format 32, sent to `to`.
+    void sendMessage(Window to, Window about, const char* type, long mask, std::initializer_list<long> data);
+
     Display* dpy_ = nullptr;
     Window root_ = None;
     std::string error_;

@@ -103,6 +103,27 @@ protected:
     // the window comes.
     void start() { startWithPointerAt({2, 2}); }
 
+    // One way of doing something, and what to check after it.
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+    };
+    // Runs each case in a run of the program of its own; the first uses the
+    // run the test starts with.
+    template <std::size_t N>
+    void eachInAFreshRun(const Case (&cases)[N], const std::function<void()>& check) {
+        for (std::size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(cases[i].how);
+            if (i > 0) {
+                TearDown();
+                start();
+                if (HasFatalFailure()) return;
+            }
+            cases[i].act();
+            check();
+        }
+    }
+
     void startWithPointerAt(Point screen) {
         x().moveTo(screen);
         program_ = prefix_->start({program()});
@@ -234,10 +255,6 @@ TEST_F(WineTest, QuestionIsPaintedInTheNarrowFaceWithoutBackground) {
 
 // Every way out that the program offers, each in a run of its own.
 TEST_F(WineTest, YesAndTheSystemsCloseEndTheProgramWithStatus0) {
-    struct Case {
-        const char* how;
-        std::function<void()> act;
-    };
     const Case cases[] = {
         {"Space at start", [this] { x().tap(XK_space); }},
         {"Enter at start", [this] { x().tap(XK_Return); }},
@@ -258,25 +275,10 @@ TEST_F(WineTest, YesAndTheSystemsCloseEndTheProgramWithStatus0) {
         {"Alt+F4", [this] { x().tap(XK_F4, {XK_Alt_L}); }},
         {"WM_CLOSE, as the taskbar's close", [this] { EXPECT_TRUE(probe().close()); }},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        if (!first) {
-            TearDown();
-            start();
-            if (HasFatalFailure()) return;
-        }
-        first = false;
-        c.act();
-        EXPECT_TRUE(endsWithStatus0());
-    }
+    eachInAFreshRun(cases, [this] { EXPECT_TRUE(endsWithStatus0()); });
 }
 
 TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
-    struct Case {
-        const char* how;
-        std::function<void()> act;
-    };
     const Case cases[] = {
         {"Tab, then Space",
          [this] {
@@ -298,16 +300,7 @@ TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
          }},
         {"BM_CLICK on Нет, as accessibility's invoke", [this] { EXPECT_TRUE(probe().click(1)); }},
     };
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        if (!first) {
-            TearDown();
-            start();
-            if (HasFatalFailure()) return;
-        }
-        first = false;
-        c.act();
+    eachInAFreshRun(cases, [&] {
         // Input is handled in order: once Tab has moved the focus on, what
         // came before it has been handled too.
         std::optional<FormState> now = probe().state();
@@ -318,7 +311,7 @@ TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
         EXPECT_TRUE(program_->running()) << "ended; " << stderrOf();
         EXPECT_TRUE(s.form.visible);
         EXPECT_EQ(s.children[1].rect, kNo) << "Нет moved";
-    }
+    });
 }
 
 // The first jumps land where they land on Linux. Windows reports a window

@@ -86,11 +86,7 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) {
-    POINT screen = client;
-    if (!ClientToScreen(hwnd, &screen)) win32::fail("cannot map the pointer to the screen");
-    if (win32::pointerMoved(screen)) control->MouseMove(win32::shiftOf(keys), client.x, client.y);
-}
+void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
 
 // Tab, a click, or the system moved the focus here.
 void ButtonWindow::OnSetFocus() { control->SetFocus(); }

@@ -183,11 +183,7 @@ bool FormWindow::OnActivate(UINT state, bool minimized) {
 
 void FormWindow::OnSetFocus() { FocusActiveControl(); }
 
-void FormWindow::OnMouseMove(WPARAM keys, POINT client) {
-    POINT screen = client;
-    if (!ClientToScreen(hwnd, &screen)) win32::fail("cannot map the pointer to the screen");
-    if (win32::pointerMoved(screen)) control->MouseMove(win32::shiftOf(keys), client.x, client.y);
-}
+void FormWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
 
 void FormWindow::OnWindowPosChanged(const WINDOWPOS& pos) {
     if ((pos.flags & SWP_NOMOVE) && (pos.flags & SWP_NOSIZE)) return;

@@ -1,5 +1,6 @@
 // Pointer motion, as the program sees it.
 
+#include "../core/controls.h"
 #include "win32.h"
 
 void win32::notePointer() {
@@ -24,4 +25,10 @@ TShiftState win32::shiftOf(WPARAM keys) {
     if (keys & MK_MBUTTON) s << ssMiddle;
     if (keys & MK_RBUTTON) s << ssRight;
     return s;
+}
+
+void win32::mouseMoved(HWND hwnd, TControl& control, WPARAM keys, POINT client) {
+    POINT screen = client;
+    if (!ClientToScreen(hwnd, &screen)) fail("cannot map the pointer to the screen");
+    if (pointerMoved(screen)) control.MouseMove(shiftOf(keys), client.x, client.y);
 }

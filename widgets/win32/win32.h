@@ -8,6 +8,7 @@
 #include "../platform.h"
 
 class TButton;
+class TControl;
 class TForm;
 class TWinControl;
 
@@ -108,6 +109,9 @@ void notePointer();                 // where it is now, as seen
 bool pointerMoved(POINT screen);    // and notes it
 // The keys and buttons of a mouse message's wParam, and Alt.
 TShiftState shiftOf(WPARAM keys);
+// WM_MOUSEMOVE of hwnd, the window of control: to its OnMouseMove, if the
+// pointer really moved.
+void mouseMoved(HWND hwnd, TControl& control, WPARAM keys, POINT client);
 
 // Draws the graphic controls (labels) of a windowed control in dirty.
 void paintGraphicChildren(HDC dc, const RECT& dirty, const TWinControl& parent);
