@@ -7,37 +7,11 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <random>
+
+#include "draws.h"
 
 namespace e2e {
 namespace {
-
-constexpr int kMargin = 5;
-
-// The program's draws, replayed: MT19937 from the seed 0; a draw from
-// 0 .. n-1 is floor(u * n / 2^32), and for a negative n it is
-// floor(u * (n + 1) / 2^32), from n + 1 to 0.
-class Draws {
-public:
-    std::int32_t random(std::int32_t n) {
-        const std::int64_t two32 = std::int64_t(1) << 32;
-        std::int64_t u = std::int64_t(engine_());
-        std::int64_t product = u * (n >= 0 ? std::int64_t(n) : std::int64_t(n) + 1);
-        std::int64_t floor = product >= 0 ? product / two32 : -((-product + two32 - 1) / two32);
-        return std::int32_t(floor);
-    }
-    // Where a hover takes the button in a form of that size: the horizontal
-    // draw first.
-    Rect next(int formWidth, int formHeight) {
-        int left = random(formWidth - 2 * kMargin - kButton2.width) + kMargin;
-        int top = random(formHeight - 2 * kMargin - kButton2.height) + kMargin;
-        return {left, top, kButton2.width, kButton2.height};
-    }
-
-private:
-    std::mt19937 engine_{0};
-};
 
 Rect intersection(Rect a, Rect b) {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -64,7 +38,7 @@ protected:
             p.x = p.x + 1 < visible.x + visible.width ? p.x + 1 : p.x - 1;
             if (!visible.contains(p)) return ::testing::AssertionFailure() << "no other point of Нет to move to";
         }
-        Rect expected = draws.next(width, height);
+        Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
         if (expected == current)
             return ::testing::AssertionFailure() << "the draws leave Нет at " << current
                                                  << ", which a test cannot tell from no move";
@@ -90,7 +64,7 @@ protected:
         return ::testing::AssertionFailure() << "Нет never came within " << w << "x" << h;
     }
 
-    Draws draws;
+    Draws draws;  // of the program, for "Нет"
     Rect current = kButton2;
     int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
     int hovers = 0;
@@ -98,7 +72,7 @@ protected:
 
 TEST_P(EvasiveTest, FirstHoverTakesItToTheFirstTwoDraws) {
     ASSERT_EQ(place(button2), kButton2);
-    Rect first = Draws().next(kForm.width, kForm.height);
+    Rect first = Draws().next(kForm.width, kForm.height, kButton2.width, kButton2.height);
     ASSERT_TRUE(hover());
     EXPECT_EQ(place(button2), first);
     EXPECT_TRUE(stillRunning());
@@ -191,7 +165,7 @@ TEST_P(EvasiveTest, UnderTheRestingPointerAClickDoesNothingAndTheNextMoveMovesIt
     Rect overlap;
     for (int i = 0; i < 300 && overlap.width == 0; ++i) {
         Draws ahead = draws;
-        overlap = intersection(current, ahead.next(width, height));
+        overlap = intersection(current, ahead.next(width, height, kButton2.width, kButton2.height));
         if (overlap.width == 0) {
             ASSERT_TRUE(hover(kSpots[i % std::size(kSpots)]));
         }

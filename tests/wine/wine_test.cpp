@@ -9,18 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
+#include "draws.h"
 #include "prefix.h"
 #include "probe.h"
 #include "wait.h"
@@ -28,6 +27,7 @@
 
 namespace {
 
+using e2e::Draws;
 using e2e::Point;
 using e2e::Rect;
 using wine::FormState;
@@ -49,17 +49,11 @@ constexpr unsigned long WS_POPUP = 0x80000000, WS_CAPTION = 0x00C00000, WS_THICK
 
 Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
-// Where "Нет" goes on its first n jumps: Random(599) + 5, then
-// Random(141) + 5, from MT19937 with the seed 0, as on Linux.
+// Where "Нет" goes on its first n jumps, as on Linux.
 std::vector<Rect> jumps(int n) {
-    std::mt19937 g(0);
-    auto draw = [&](std::uint32_t range) { return int((std::uint64_t(g()) * range) >> 32); };
+    Draws draws;
     std::vector<Rect> out;
-    for (int i = 0; i < n; ++i) {
-        int left = draw(kForm.width - 10 - kNo.width) + 5;
-        int top = draw(kForm.height - 10 - kNo.height) + 5;
-        out.push_back({left, top, kNo.width, kNo.height});
-    }
+    for (int i = 0; i < n; ++i) out.push_back(draws.next(kForm.width, kForm.height, kNo.width, kNo.height));
     return out;
 }
 
