@@ -37,42 +37,16 @@ void sleepFor(double seconds) {
 }
 
 XServer::XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) die("pipe");
-    pid_ = fork();
-    if (pid_ < 0) die("fork");
-    if (pid_ == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-wr", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+    if (!server_.ok()) {
+        std::fprintf(stderr, "bench: %s\n", server_.error().c_str());
+        std::exit(1);
     }
-    close(fds[1]);
-    char buf[32] = {};
-    std::size_t n = 0;
-    while (n < sizeof buf - 1) {
-        ssize_t r = read(fds[0], buf + n, 1);
-        if (r <= 0 || buf[n] == '\n') break;
-        ++n;
-    }
-    close(fds[0]);
-    buf[n] = '\0';
-    if (n == 0) die("Xvfb did not start (is it installed?)");
-    display_ = std::string(":") + buf;
-    probe_ = XOpenDisplay(display_.c_str());
+    probe_ = XOpenDisplay(display().c_str());
     if (!probe_) die("cannot connect to the Xvfb just started");
 }
 
 XServer::~XServer() {
     if (probe_) XCloseDisplay(probe_);
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
 }
 
 pid_t spawn(const std::string& path, const std::string& display) {

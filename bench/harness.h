@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "xserver.h"
+
 namespace bench {
 
 // Where opros (and the floor) put the question, in screen coordinates.
@@ -17,18 +19,18 @@ constexpr int kLabelLeft = kFormLeft + 114, kLabelTop = kFormTop + 32, kLabelWid
 double now();  // seconds, monotonic
 void sleepFor(double seconds);
 
-// An Xvfb of its own on a free display, with a white root so that only the
-// program's text is dark; `probe` is the benchmark's own connection.
+// An Xvfb of its own on a free display, started as the end-to-end tests
+// start theirs, with a white root so that only the program's text is dark;
+// `probe` is the benchmark's own connection.
 class XServer {
 public:
     XServer();
     ~XServer();
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return server_.display(); }
     Display* probe() const { return probe_; }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    e2e::XServer server_{e2e::WindowManager::NoWm, {"-wr", "-noreset"}};
     Display* probe_ = nullptr;
 };
 

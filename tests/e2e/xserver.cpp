@@ -87,8 +87,8 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XServer::XServer(WindowManager wm) : wm_(wm) {
-    if (!startXvfb()) return;
+XServer::XServer(WindowManager wm, std::vector<std::string> xvfbOptions) : wm_(wm) {
+    if (!startXvfb(xvfbOptions)) return;
     if (wm_ == WindowManager::Openbox) startOpenbox();
 }
 
@@ -103,7 +103,7 @@ std::vector<std::string> XServer::environment(std::vector<std::string> changes) 
     return environmentWith(changes);
 }
 
-bool XServer::startXvfb() {
+bool XServer::startXvfb(const std::vector<std::string>& options) {
     std::string xvfb = which("Xvfb");
     if (xvfb.empty()) {
         error_ = "Xvfb is not installed (Debian package xvfb)";
@@ -115,10 +115,10 @@ bool XServer::startXvfb() {
         error_ = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    xvfb_ = std::make_unique<Process>(
-        std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
-        environmentWith({}), fds[1]);
+    std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                  "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    xvfb_ = std::make_unique<Process>(argv, environmentWith({}), fds[1]);
     close(fds[1]);
     std::string number;
     if (!xvfb_->started()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "process.h"
 
@@ -19,10 +20,10 @@ void PrintTo(WindowManager wm, std::ostream* out);  // for GoogleTest's messages
 
 class XServer {
 public:
-    // Starts Xvfb (one 1280x1024 screen, 24 bits deep, no TCP) and, when
-    // asked, openbox, waiting until openbox manages the screen. ok() tells
-    // whether all of it came up.
-    explicit XServer(WindowManager wm = WindowManager::NoWm);
+    // Starts Xvfb (one 1280x1024 screen, 24 bits deep, no TCP, and any
+    // further Xvfb options given) and, when asked, openbox, waiting until
+    // openbox manages the screen. ok() tells whether all of it came up.
+    explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {});
     // Stops the window manager, then the server, each by its own pid.
     ~XServer();
     XServer(const XServer&) = delete;
@@ -41,7 +42,7 @@ public:
     Process* windowManagerProcess() { return openbox_.get(); }
 
 private:
-    bool startXvfb();
+    bool startXvfb(const std::vector<std::string>& options);
     bool startOpenbox();
 
     WindowManager wm_;
