@@ -65,8 +65,8 @@ bool validImage(const unsigned char* p, const unsigned char* end, const unsigned
 void x11::setIcon(::Window xid) {
     StrView packed = platform::findResource("MAINICON");
     const auto* p = reinterpret_cast<const unsigned char*>(packed.data());
-    const unsigned char* end = p + packed.size();
     if (!p) return;
+    const unsigned char* end = p + packed.size();
     IconWriter out(xid);
     const unsigned char* next = nullptr;
     while (p < end && validImage(p, end, &next)) {

@@ -33,12 +33,16 @@ bool pack(const char* path, std::vector<unsigned char>& out) {
         std::fprintf(stderr, "iconpack: %s: %s\n", path, image.message);
         return false;
     }
-    image.format = PNG_FORMAT_BGRA;  // little-endian ARGB words
-    std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    image.format = PNG_FORMAT_ARGB;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
         std::fprintf(stderr, "iconpack: %s: %s\n", path, image.message);
         return false;
     }
+    std::vector<std::uint32_t> pixels(bytes.size() / 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint32_t(bytes[4 * i]) << 24 | std::uint32_t(bytes[4 * i + 1]) << 16 |
+                    std::uint32_t(bytes[4 * i + 2]) << 8 | bytes[4 * i + 3];
 
     std::vector<unsigned char> runs;
     std::uint32_t count = 0;
