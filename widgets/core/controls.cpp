@@ -3,6 +3,11 @@
 #include "../platform.h"
 #include "forms.h"
 
+static TForm* FormOf(const TControl* c) {
+    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
+    return static_cast<TForm*>(const_cast<TControl*>(c));
+}
+
 // ---- TFont
 
 TFont::~TFont() {
@@ -60,6 +65,7 @@ void TFont::Changed() {
 TControl::TControl(TComponent* Owner) : TComponent(Owner) { font_.control_ = this; }
 
 TControl::~TControl() {
+    if (auto* b = accessibility::bridge()) b->Destroyed(*this);
     if (parent_) parent_->RemoveChild(this);
 }
 
@@ -76,19 +82,23 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     width_ = width;
     height_ = height;
     BoundsSet();
+    if (auto* b = accessibility::bridge()) b->BoundsChanged(*this);
 }
 
 void TControl::BoundsChanged(int left, int top, int width, int height) {
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
+    if (auto* b = accessibility::bridge()) b->BoundsChanged(*this);
 }
 
 void TControl::SetCaption(StrView caption) {
     if (caption_ == caption) return;
     caption_ = caption;
     CaptionSet();
+    if (auto* b = accessibility::bridge()) b->NameChanged(*this);
 }
 
 const TFont& TControl::DrawingFont() const {
@@ -112,12 +122,17 @@ void TControl::Invalidate() {
     if (parent_) parent_->Invalidate();
 }
 
+TAccessibleStates TControl::AccessibleStates() const {
+    TAccessibleStates s;
+    s << asEnabled << asSensitive << asVisible;
+    if (TForm* f = FormOf(this); f && f->Visible()) s << asShowing;
+    return s;
+}
+
+bool TControl::DoAccessibleAction(int /*index*/) { return false; }
+
 // ---- TWinControl
 
-static TForm* FormOf(const TControl* c) {
-    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
-    return static_cast<TForm*>(const_cast<TControl*>(c));
-}
 
 TWinControl::~TWinControl() {
     // The form's focus does not stay on a control that is gone.
@@ -156,6 +171,13 @@ bool TWinControl::Focused() const {
 
 void TWinControl::SetFocus() {
     if (TForm* f = FormOf(this)) f->SetActiveControl(this);
+}
+
+TAccessibleStates TWinControl::AccessibleStates() const {
+    TAccessibleStates s = TControl::AccessibleStates();
+    if (TabStop()) s << asFocusable;
+    if (TForm* f = FormOf(this); f && f != this && f->Active() && Focused()) s << asFocused;
+    return s;
 }
 
 void TWinControl::Invalidate() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "accessible.h"
 #include "classes.h"
 #include "events.h"
 
@@ -113,6 +114,16 @@ public:
     // Repaints whatever shows this control.
     virtual void Invalidate();
 
+    // What assistive technology sees of it (see accessible.h).
+    virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::Unknown; }
+    const String& AccessibleName() const { return caption_; }
+    virtual TAccessibleStates AccessibleStates() const;
+    virtual TTable<TAccessibleAction> AccessibleActions() const { return {}; }
+    // Performs action `index` as the user would; false when there is none.
+    virtual bool DoAccessibleAction(int index);
+    // Its name is also its text, to be read as text (a label's caption).
+    virtual bool AccessibleHasText() const { return false; }
+
 protected:
     virtual void BoundsSet() { Invalidate(); }
     virtual void CaptionSet() { Invalidate(); }
@@ -158,6 +169,7 @@ public:
     void SetFocus();
 
     void Invalidate() override;
+    TAccessibleStates AccessibleStates() const override;
 
 protected:
     virtual platform::Window* CreateHandle() { return nullptr; }

@@ -5,6 +5,13 @@
 #include "../platform.h"
 #include "description.h"
 
+namespace {
+TAccessibilityBridge* theBridge = nullptr;
+}
+
+TAccessibilityBridge* accessibility::bridge() { return theBridge; }
+void accessibility::setBridge(TAccessibilityBridge* b) { theBridge = b; }
+
 TApplication theApplication(nullptr);
 TApplication* Application = &theApplication;
 bool RequireDerivedFormResource = false;
@@ -44,6 +51,23 @@ void TForm::SetActiveControl(TWinControl* c) {
     if (c == activeControl_) return;
     activeControl_ = c;
     if (c && c->HandleAllocated()) platform::setFocus(c->Handle());
+    if (c && active_)
+        if (auto* b = accessibility::bridge()) b->FocusChanged(*c);
+}
+
+void TForm::Activated(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    auto* b = accessibility::bridge();
+    if (!b) return;
+    b->ActivationChanged(*this, active);
+    if (active && activeControl_) b->FocusChanged(*activeControl_);
+}
+
+TAccessibleStates TForm::AccessibleStates() const {
+    TAccessibleStates s = TControl::AccessibleStates();
+    if (active_) s << asActive;
+    return s;
 }
 
 // Tab order: by TabOrder, unordered controls (-1) last, ties in creation

@@ -45,6 +45,10 @@ public:
 
     bool Visible() const { return visible_; }
     void Show();
+    // The form's window is the active one: it takes the keyboard.
+    bool Active() const { return active_; }
+    // The backend reports that the window became active or stopped being it.
+    void Activated(bool active);
     // Closing the main form ends the application; any other is hidden.
     void Close();
 
@@ -53,6 +57,9 @@ public:
     // The next (or previous) control that takes the focus by Tab, in tab
     // order and wrapping around; null when there is none.
     TWinControl* FindNextControl(TWinControl* from, bool forward) const;
+
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Dialog; }
+    TAccessibleStates AccessibleStates() const override;
 
 protected:
     platform::Window* CreateHandle() override;
@@ -63,6 +70,7 @@ private:
     String libraryVersion_;
     TWinControl* activeControl_ = nullptr;
     bool visible_ = false;
+    bool active_ = false;
 };
 
 class TApplication : public TComponent {

@@ -4,6 +4,17 @@
 
 TButton::TButton(TComponent* Owner) : TWinControl(Owner) { SetTabStop(true); }
 
+TTable<TAccessibleAction> TButton::AccessibleActions() const {
+    static const TAccessibleAction actions[] = {{"click", "Presses the button"}};
+    return actions;
+}
+
+bool TButton::DoAccessibleAction(int index) {
+    if (index != 0) return false;
+    Click();
+    return true;
+}
+
 platform::Window* TButton::CreateHandle() {
     return platform::createButton(*this, Parent() ? Parent()->Handle() : nullptr);
 }

@@ -10,6 +10,11 @@ public:
 
     explicit TButton(TComponent* Owner);
 
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::PushButton; }
+    TTable<TAccessibleAction> AccessibleActions() const override;
+    // Action 0, "click", is activating the button from the keyboard.
+    bool DoAccessibleAction(int index) override;
+
 protected:
     platform::Window* CreateHandle() override;
 };
@@ -25,6 +30,9 @@ public:
 
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
+
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Label; }
+    bool AccessibleHasText() const override { return true; }
 
 protected:
     void Loaded() override { AdjustBounds(); }
