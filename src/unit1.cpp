@@ -18,7 +18,7 @@ const TPublishedMethod methods[] = {
 };
 }  // namespace
 
-const TClass TForm1::Class{"TForm1", &TForm::Class, {}, nullptr, fields, methods};
+const TClass TForm1::Class{"TForm1", &TForm::Class, {}, fields, methods};
 
 void TForm1::Button1Click(TObject* /*Sender*/) { Close(); }
 
