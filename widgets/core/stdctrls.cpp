@@ -10,6 +10,16 @@ platform::Window* TButton::CreateHandle() {
     return platform::createButton(*this, Parent() ? Parent()->Handle() : nullptr);
 }
 
+void TButton::BoundsSet() {
+    TWinControl::BoundsSet();
+    // Moved, it is no longer known to be under the pointer: the backend
+    // reports the pointer entering it again if it landed there.
+    if (hot_) {
+        hot_ = false;
+        Invalidate();
+    }
+}
+
 bool TButton::KeyPressed(TKey key, TShiftState /*shift*/) {
     switch (key) {
         case TKey::Space:

@@ -35,6 +35,7 @@ public:
 
 protected:
     platform::Window* CreateHandle() override;
+    void BoundsSet() override;
 
 private:
     bool hot_ = false;
