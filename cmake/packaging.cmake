@@ -27,7 +27,8 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+\n")
     message(FATAL_ERROR "${changelog}: the latest entry has no trailer line as in "
-                        "\" -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000\"")
+                        "\" -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000\", "
+                        "with two spaces before the date")
 endif()
 set(day "${CMAKE_MATCH_1}")
 set(year "${CMAKE_MATCH_3}")
