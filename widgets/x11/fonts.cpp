@@ -31,6 +31,10 @@ XftFont* openMatch(const TFont& f, double pixels) {
     if (f.Quality() == fqNonAntialiased) FcPatternAddBool(p, FC_ANTIALIAS, FcFalse);
     if (f.Quality() == fqAntialiased || f.Quality() == fqClearType || f.Quality() == fqClearTypeNatural)
         FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
+    // On a screen of colour cells (an 8-bit PseudoColor one, say) Render
+    // blends a glyph run's whole box through the cells and paints it over in
+    // a near colour: such screens get the core protocol's plain text.
+    if (c.visual->c_class != TrueColor && c.visual->c_class != DirectColor) FcPatternAddBool(p, XFT_RENDER, FcFalse);
     // CharSet is not asked for: text here is Unicode, and fontconfig picks a
     // face that covers it.
     FcResult result;
