@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "../core/stdctrls.h"
+#include "accessible.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -82,6 +83,9 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             OnSetFocus();
             return r;
         }
+        case WM_GETOBJECT:
+            if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
+            return DefSubclassProc(hwnd, msg, wp, lp);
         default: return DefSubclassProc(hwnd, msg, wp, lp);
     }
 }
