@@ -4,6 +4,8 @@
 //   accessible-probe tree          the client object of the window titled
 //                                  "Form1" and its children, one line each
 //   accessible-probe do NAME       accDoDefaultAction on the child so named
+//   accessible-probe at X Y        the object at a point of the screen, as
+//                                  AccessibleObjectFromPoint finds it
 //
 // A line: KIND index=I id=ID role=R name=N x= y= width= height= state=S
 // action=A, KIND being "self" (the client object), "object" (a child that is
@@ -21,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <cstdlib>
 
 namespace {
 
@@ -216,6 +219,21 @@ int doDefaultAction(IAccessible* form, HWND hwnd, const wchar_t* name) {
     return status;
 }
 
+int at(LONG x, LONG y) {
+    IAccessible* acc = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    HRESULT hr = AccessibleObjectFromPoint(POINT{x, y}, &acc, &id);
+    if (FAILED(hr) || !acc) {
+        out("at err=%08lx\n", static_cast<unsigned long>(hr));
+        return 3;
+    }
+    print("at", -1, acc, id.vt == VT_I4 ? id.lVal : CHILDID_SELF);
+    VariantClear(&id);
+    acc->Release();
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -224,10 +242,16 @@ int main() {
     if (!argv || argc < 2) return 1;
     bool isTree = std::wcscmp(argv[1], L"tree") == 0 && argc == 2;
     bool isDo = std::wcscmp(argv[1], L"do") == 0 && argc == 3;
-    if (!isTree && !isDo) return 1;
+    bool isAt = std::wcscmp(argv[1], L"at") == 0 && argc == 4;
+    if (!isTree && !isDo && !isAt) return 1;
     HWND hwnd = FindWindowW(nullptr, L"Form1");
     if (!hwnd) return 2;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
+    if (isAt) {
+        int status = at(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
+        CoUninitialize();
+        return status;
+    }
     IAccessible* form = nullptr;
     HRESULT hr = AccessibleObjectFromWindow(hwnd, DWORD(OBJID_CLIENT), kIAccessible, reinterpret_cast<void**>(&form));
     int status = 3;
