@@ -181,6 +181,22 @@ protected:
         return parse(r->out);
     }
 
+    // Where accNavigate goes from the form and from its last child, by
+    // direction: first, last, previous, next; none where it went nowhere.
+    std::map<std::string, Child> navigate() {
+        std::map<std::string, Child> to;
+        std::optional<wine::Run> r = prefix_->run({probePath(), "navigate"});
+        if (!r || !r->status.success()) return to;
+        std::istringstream lines(r->out);
+        std::string last;
+        for (std::string line; std::getline(lines, line);) {
+            Accessible a = parse(line);
+            if (a.kind == "client" && to.count(last)) to[last].client = a;
+            else if (line.find(" none ") == std::string::npos) to[last = a.kind] = {a, std::nullopt};
+        }
+        return to;
+    }
+
     // accDoDefaultAction on the child so named: its HRESULT, or what went
     // wrong.
     std::string doDefaultAction(const std::string& name) {
@@ -256,6 +272,28 @@ TEST_F(AccessibleTest, ObjectFromAPointIsWhatIsPaintedThere) {
         EXPECT_EQ(a->role, c.role) << *a;
         EXPECT_EQ(a->name, c.name) << *a;
     }
+}
+
+// Graphic children come after the windows, and navigation crosses between
+// them both ways.
+TEST_F(AccessibleTest, NavigationGoesFromTheButtonsToTheQuestionAndBack) {
+    std::map<std::string, Child> to = navigate();
+    struct {
+        const char* direction;
+        long role;
+        std::string name;
+    } cases[] = {
+        {"first", ROLE_SYSTEM_PUSHBUTTON, "Да"},
+        {"last", ROLE_SYSTEM_STATICTEXT, kQuestion},
+        {"previous", ROLE_SYSTEM_PUSHBUTTON, "Нет"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        ASSERT_TRUE(to.count(c.direction)) << "went nowhere";
+        EXPECT_EQ(to[c.direction].read().role, c.role) << to[c.direction].read();
+        EXPECT_EQ(to[c.direction].read().name, c.name) << to[c.direction].read();
+    }
+    EXPECT_FALSE(to.count("next")) << "past the last child to " << to["next"].read();
 }
 
 TEST_F(AccessibleTest, DefaultActionOnNoDoesNothingOnTheQuestionFailsOnYesEndsWithStatus0) {

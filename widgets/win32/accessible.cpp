@@ -502,8 +502,9 @@ HRESULT WindowObject::graphicObject(TControl& graphic, IDispatch** out) {
 
 HRESULT WindowObject::child(LONG id, VARIANT* out) {
     VariantInit(out);
-    if (id > nativeCount()) {
-        TControl* g = graphicAt(windowed(), id - nativeCount() - 1);
+    LONG natives = nativeCount();
+    if (id > natives) {
+        TControl* g = graphicAt(windowed(), id - natives - 1);
         if (!g) return E_INVALIDARG;
         out->vt = VT_DISPATCH;
         return graphicObject(*g, &out->pdispVal);
@@ -512,9 +513,20 @@ HRESULT WindowObject::child(LONG id, VARIANT* out) {
     if (standard_->get_accChild(childId(id), &object) == S_OK && object) {
         out->vt = VT_DISPATCH;
         out->pdispVal = object;
-    } else {
-        *out = childId(id);
+        return S_OK;
     }
+    // Wine's standard object gives its child windows by enumeration only.
+    IEnumVARIANT* all = nullptr;
+    if (SUCCEEDED(standard_->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&all)))) {
+        ULONG got = 0;
+        if (FAILED(all->Reset()) || (id > 1 && all->Skip(ULONG(id - 1)) != S_OK) || all->Next(1, out, &got) != S_OK ||
+            got != 1) {
+            VariantClear(out);
+            VariantInit(out);
+        }
+        all->Release();
+    }
+    if (out->vt == VT_EMPTY) *out = childId(id);  // an element of the standard object's
     return S_OK;
 }
 
@@ -558,7 +570,14 @@ HRESULT WindowObject::get_accChild(VARIANT id, IDispatch** out) {
     switch (t.kind) {
         case Target::Gone: return CO_E_OBJNOTCONNECTED;
         case Target::Graphic: return graphicObject(*t.graphic, out);
-        case Target::Native: return standard_->get_accChild(id, out);
+        case Target::Native: {
+            VARIANT c;
+            HRESULT hr = child(id.lVal, &c);
+            if (FAILED(hr)) return hr;
+            if (c.vt != VT_DISPATCH) return S_FALSE;  // an element, by its id
+            *out = c.pdispVal;
+            return S_OK;
+        }
         default: return E_INVALIDARG;
     }
 }
@@ -704,27 +723,10 @@ HRESULT WindowObject::Next(ULONG count, VARIANT* items, ULONG* fetched) {
     if (fetched) *fetched = 0;
     if (!items || (!fetched && count != 1)) return E_INVALIDARG;
     if (!control_) return CO_E_OBJNOTCONNECTED;
-    for (ULONG i = 0; i < count; ++i) VariantInit(&items[i]);
-    ULONG natives = ULONG(nativeCount()), total = ULONG(childCount()), got = 0;
-    // The child windows as the standard object enumerates them.
-    if (cursor_ < natives && count > 0) {
-        IEnumVARIANT* standard = nullptr;
-        if (SUCCEEDED(standard_->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&standard)))) {
-            ULONG want = natives - cursor_ < count ? natives - cursor_ : count;
-            if (SUCCEEDED(standard->Reset()) && (cursor_ == 0 || standard->Skip(cursor_) == S_OK)) {
-                if (FAILED(standard->Next(want, items, &got))) got = 0;
-            }
-            standard->Release();
-        }
-        for (; got < count && cursor_ + got < natives; ++got) {  // what it did not give, by id
-            HRESULT hr = child(LONG(cursor_ + got + 1), &items[got]);
-            if (FAILED(hr)) break;
-        }
-    }
-    for (; got < count && cursor_ + got < total; ++got) {
-        HRESULT hr = child(LONG(cursor_ + got + 1), &items[got]);
-        if (FAILED(hr)) break;
-    }
+    ULONG total = ULONG(childCount()), got = 0;
+    for (; got < count && cursor_ + got < total; ++got)
+        if (FAILED(child(LONG(cursor_ + got + 1), &items[got]))) break;
+    for (ULONG i = got; i < count; ++i) VariantInit(&items[i]);
     cursor_ += got;
     if (fetched) *fetched = got;
     return got == count ? S_OK : S_FALSE;

@@ -6,6 +6,9 @@
 //   accessible-probe do NAME       accDoDefaultAction on the child so named
 //   accessible-probe at X Y        the object at a point of the screen, as
 //                                  AccessibleObjectFromPoint finds it
+//   accessible-probe navigate      accNavigate: the first and the last
+//                                  child of the client object, and the
+//                                  last one's previous and next siblings
 //
 // A line: KIND index=I id=ID role=R name=N x= y= width= height= state=S
 // action=A, KIND being "self" (the client object), "object" (a child that is
@@ -219,6 +222,43 @@ int doDefaultAction(IAccessible* form, HWND hwnd, const wchar_t* name) {
     return status;
 }
 
+// Where accNavigate went: a line as above, then the client object of a
+// child window; "KIND none hr=H" when nowhere.
+IAccessible* reached(const char* kind, IAccessible* from, HRESULT hr, VARIANT& end, HWND form) {
+    IAccessible* object = nullptr;
+    if (hr == S_OK && end.vt == VT_DISPATCH && end.pdispVal) {
+        if (SUCCEEDED(end.pdispVal->QueryInterface(kIAccessible, reinterpret_cast<void**>(&object)))) {
+            print(kind, -1, object, CHILDID_SELF);
+            if (IAccessible* client = clientOfChildWindow(object, form)) {
+                print("client", -1, client, CHILDID_SELF);
+                client->Release();
+            }
+        }
+    } else if (hr == S_OK && end.vt == VT_I4) {
+        print(kind, -1, from, end.lVal);
+    } else {
+        out("%s none hr=%08lx\n", kind, static_cast<unsigned long>(hr));
+    }
+    VariantClear(&end);
+    return object;
+}
+
+int navigate(IAccessible* form, HWND hwnd) {
+    VARIANT end;
+    VariantInit(&end);
+    HRESULT hr = form->accNavigate(NAVDIR_FIRSTCHILD, childId(CHILDID_SELF), &end);
+    if (IAccessible* first = reached("first", form, hr, end, hwnd)) first->Release();
+    hr = form->accNavigate(NAVDIR_LASTCHILD, childId(CHILDID_SELF), &end);
+    IAccessible* last = reached("last", form, hr, end, hwnd);
+    if (!last) return 3;
+    hr = last->accNavigate(NAVDIR_PREVIOUS, childId(CHILDID_SELF), &end);
+    if (IAccessible* previous = reached("previous", last, hr, end, hwnd)) previous->Release();
+    hr = last->accNavigate(NAVDIR_NEXT, childId(CHILDID_SELF), &end);
+    if (IAccessible* next = reached("next", last, hr, end, hwnd)) next->Release();
+    last->Release();
+    return 0;
+}
+
 int at(LONG x, LONG y) {
     IAccessible* acc = nullptr;
     VARIANT id;
@@ -243,7 +283,8 @@ int main() {
     bool isTree = std::wcscmp(argv[1], L"tree") == 0 && argc == 2;
     bool isDo = std::wcscmp(argv[1], L"do") == 0 && argc == 3;
     bool isAt = std::wcscmp(argv[1], L"at") == 0 && argc == 4;
-    if (!isTree && !isDo && !isAt) return 1;
+    bool isNavigate = std::wcscmp(argv[1], L"navigate") == 0 && argc == 2;
+    if (!isTree && !isDo && !isAt && !isNavigate) return 1;
     HWND hwnd = FindWindowW(nullptr, L"Form1");
     if (!hwnd) return 2;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
@@ -256,7 +297,7 @@ int main() {
     HRESULT hr = AccessibleObjectFromWindow(hwnd, DWORD(OBJID_CLIENT), kIAccessible, reinterpret_cast<void**>(&form));
     int status = 3;
     if (SUCCEEDED(hr) && form) {
-        status = isTree ? tree(form, hwnd) : doDefaultAction(form, hwnd, argv[2]);
+        status = isTree ? tree(form, hwnd) : isNavigate ? navigate(form, hwnd) : doDefaultAction(form, hwnd, argv[2]);
         form->Release();
     } else {
         out("client err=%08lx\n", static_cast<unsigned long>(hr));
