@@ -117,6 +117,47 @@ TEST_F(EvasionTest, ARunOfHoversFollowsTheGenerator) {
     ExpectInStep();
 }
 
+TEST_F(EvasionTest, AResizeBringsItBackWithinReachWithoutADraw) {
+    // Only when it no longer lies inside the window; then, axis by axis,
+    // to the nearest place a draw could give at the new size.
+    struct {
+        const char* what;
+        int formWidth, formHeight;
+        int fromLeft, fromTop;
+        int left, top;
+    } const cases[] = {
+        {"inside, it stays", 684, 176, 300, 100, 300, 100},
+        {"inside at the very edge, it stays", 684, 176, 0, 0, 0, 0},
+        {"beyond the right and bottom edges", 684, 176, 1000, 500, 603, 145},
+        {"partly beyond the right edge", 684, 176, 650, 50, 603, 50},
+        {"left of the window", 684, 176, -40, 60, 5, 60},
+        {"a smaller window", 300, 100, 400, 90, 219, 69},
+        {"no room for a draw", 85, 35, 50, 20, 5, 5},
+        {"smaller than the button, from beyond", 50, 20, 40, 30, 5, 5},
+        {"smaller than the button, from before", 50, 20, -100, -100, -29, -9},
+    };
+    TForm1& f = *Form1;
+    TButton& no = *f.Button2;
+    for (bool fromOutside : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(fromOutside ? "resized from outside" : "resized by the program");
+            f.BoundsChanged(f.Left(), f.Top(), 2000, 1000);
+            no.SetBounds(c.fromLeft, c.fromTop, 75, 25);
+            if (fromOutside)
+                f.BoundsChanged(f.Left(), f.Top(), c.formWidth, c.formHeight);
+            else
+                f.SetBounds(f.Left(), f.Top(), c.formWidth, c.formHeight);
+            EXPECT_EQ(no.Left(), c.left);
+            EXPECT_EQ(no.Top(), c.top);
+            EXPECT_EQ(no.Width(), 75);
+            EXPECT_EQ(no.Height(), 25);
+        }
+    }
+    f.BoundsChanged(f.Left(), f.Top(), 684, 176);
+    ExpectInStep();
+}
+
 TEST_F(EvasionTest, ClicksFocusAndKeysNeverMoveIt) {
     TForm1& f = *Form1;
     TButton& no = *f.Button2;
