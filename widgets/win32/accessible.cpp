@@ -16,6 +16,7 @@
 #include <oleacc.h>
 
 #include "../core/controls.h"
+#include "../upcalls.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -133,7 +134,7 @@ HRESULT defaultActionOf(const TControl& c, BSTR* out) {
 }
 
 // As the user would: synchronously, like BM_CLICK.
-HRESULT doDefaultActionOf(TControl& c) { return c.DoAccessibleAction(0) ? S_OK : DISP_E_MEMBERNOTFOUND; }
+HRESULT doDefaultActionOf(TControl& c) { return upcall::accessibleAction(c, 0) ? S_OK : DISP_E_MEMBERNOTFOUND; }
 
 // ---- the objects
 
