@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "draw_replica.h"
+#include "draws.h"
 #include "fake_platform.h"
 #include "poll_fixture.h"
 #include "random.h"
@@ -25,9 +25,11 @@ protected:
     }
 
     // The handler drew exactly what the replica did: the next draw agrees.
-    static void ExpectInStep() {
-        EXPECT_EQ(Random(INT32_MAX), Replica().Next(INT32_MAX)) << "a draw too many or too few";
+    void ExpectInStep() {
+        EXPECT_EQ(Random(INT32_MAX), replica_.random(INT32_MAX)) << "a draw too many or too few";
     }
+
+    testkit::Draws replica_ = testkit::Draws::inStepWith(Random);
 };
 
 TEST_F(EvasionTest, EachMoveDrawsFromTheCurrentSizes) {
@@ -60,8 +62,8 @@ TEST_F(EvasionTest, EachMoveDrawsFromTheCurrentSizes) {
 
         no.MouseMove(TShiftState(), 10, 10);
 
-        int left = Replica().Next(c.rangeX) + 5;  // horizontal first
-        int top = Replica().Next(c.rangeY) + 5;
+        int left = replica_.random(c.rangeX) + 5;  // horizontal first
+        int top = replica_.random(c.rangeY) + 5;
         EXPECT_EQ(no.Left(), left);
         EXPECT_EQ(no.Top(), top);
         EXPECT_EQ(no.Width(), c.buttonWidth);
@@ -99,8 +101,8 @@ TEST_F(EvasionTest, ARunOfHoversFollowsTheGenerator) {
         int fromLeft = no.Left(), fromTop = no.Top();
         fake::clearCalls();
         no.MouseMove(held[i % 4], i % 75, i % 25);
-        int left = Replica().Next(599) + 5;
-        int top = Replica().Next(141) + 5;
+        int left = replica_.random(599) + 5;
+        int top = replica_.random(141) + 5;
         ASSERT_EQ(no.Left(), left) << "hover " << i;
         ASSERT_EQ(no.Top(), top) << "hover " << i;
         ASSERT_GE(left, 5);
