@@ -14,22 +14,22 @@
 #include <vector>
 
 #include "arguments.h"
+#include "layout.h"
 #include "prefix.h"
 #include "wait.h"
 #include "xclient.h"
 
 namespace {
 
-using e2e::Point;
-using e2e::Rect;
+using testkit::centre;
+using testkit::kForm;
+using testkit::kNo;
+using testkit::kYes;
+using testkit::Point;
+using testkit::Rect;
 
 constexpr std::chrono::seconds kStartTimeout{30};  // Wine loads a few dozen DLLs first
-
-constexpr Rect kForm{353, 281, 684, 176};
-// In the form's client area; the question's as GDI measures it under Wine.
-constexpr Rect kYes{217, 120, 75, 25};
-constexpr Rect kNo{393, 120, 75, 25};
-constexpr Rect kLabel{114, 32, 456, 23};
+constexpr Rect kLabel = testkit::kLabelOnWine;
 const std::string kQuestion = "Довольны ли Вы современной системой образования?";
 
 constexpr long ROLE_SYSTEM_DIALOG = 0x12, ROLE_SYSTEM_STATICTEXT = 0x29, ROLE_SYSTEM_PUSHBUTTON = 0x2b;
@@ -37,7 +37,6 @@ constexpr unsigned long STATE_SYSTEM_UNAVAILABLE = 0x1, STATE_SYSTEM_FOCUSED = 0
                         STATE_SYSTEM_INVISIBLE = 0x8000;
 
 Rect onScreen(Rect inForm) { return {kForm.x + inForm.x, kForm.y + inForm.y, inForm.width, inForm.height}; }
-Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 // One line of the probe: an object, or a simple element by its id.
 struct Accessible {
