@@ -34,6 +34,12 @@ void clicked(TWinControl& control);
 // The control took the keyboard focus.
 void focused(TWinControl& control);
 
+// ---- assistive technology
+
+// A client asks for action `index` of the control's AccessibleActions();
+// false when there is none.
+bool accessibleAction(TControl& control, int index);
+
 // ---- the window
 
 // The form's window became the active one, or stopped being it.

@@ -286,7 +286,8 @@ TEST_F(WindowsExe, IsAGuiProgramThatNeedsNoDllBeyondWindows) {
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos) << "not built for the GUI subsystem";
 
     const std::set<std::string> windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll"};
+                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll",
+                                           "oleacc.dll", "oleaut32.dll"};
     std::regex dll(R"(DLL Name: (\S+))");
     int imports = 0;
     for (std::sregex_iterator m(headers.begin(), headers.end(), dll), end; m != end; ++m, ++imports) {

@@ -27,6 +27,8 @@ void upcall::clicked(TWinControl& control) { control.Click(); }
 
 void upcall::focused(TWinControl& control) { control.SetFocus(); }
 
+bool upcall::accessibleAction(TControl& control, int index) { return control.DoAccessibleAction(index); }
+
 void upcall::activated(TForm& form, bool active) { form.Activated(active); }
 
 void upcall::boundsChanged(TControl& control, int left, int top, int width, int height) {

@@ -8,6 +8,7 @@
 
 #include "../core/stdctrls.h"
 #include "../upcalls.h"
+#include "accessible.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -83,6 +84,9 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             OnSetFocus();
             return r;
         }
+        case WM_GETOBJECT:
+            if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
+            return DefSubclassProc(hwnd, msg, wp, lp);
         default: return DefSubclassProc(hwnd, msg, wp, lp);
     }
 }

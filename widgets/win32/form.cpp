@@ -6,6 +6,7 @@
 #include "../core/forms.h"
 #include "../core/stdctrls.h"
 #include "../upcalls.h"
+#include "accessible.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -145,6 +146,9 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE: OnMouseMove(wp, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
         case WM_WINDOWPOSCHANGED: OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lp)); break;
         case WM_CLOSE: OnClose(); return 0;
+        case WM_GETOBJECT:
+            if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
+            break;
         default: break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
