@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     std::printf("  round  delivered  handled  handled/s   lag ms   VmRSS kB (before: %ld)\n", status(pid, "VmRSS"));
     bool inStep = true;
     long before = 0;
+    std::vector<double> lags;
     for (int i = 1; i <= rounds; ++i) {
         Round r = f.run(motions);
         inStep = inStep && r.inStep;
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
         before = replay.calls();
         double busy = (r.lastMove > r.start ? r.lastMove : r.lastSent) - r.start;
         double lag = r.lastMove > r.lastSent ? r.lastMove - r.lastSent : 0;
+        lags.push_back(lag);
         std::printf("  %5d  %9ld  %7ld  %9.0f  %7.1f   %ld\n", i, r.delivered, handled, double(handled) / busy,
                     lag * 1000, status(pid, "VmRSS"));
     }
@@ -202,6 +204,9 @@ int main(int argc, char** argv) {
     std::printf("  from the generator (%s); lag: from the last motion taken by the server\n",
                 inStep ? "every move reported matched the replay" : "REPLAY LOST STEP: counts are wrong");
     std::printf("  to the last move; VmHWM after the flood: %ld kB\n", status(pid, "VmHWM"));
+    Stats lag = stats(lags);
+    std::printf("Lag after the flood of %ld motions: %.1f ms at most over %d rounds (median %.1f ms), target 2 ms\n",
+                motions, lag.max * 1000, rounds, lag.median * 1000);
     kill(pid);
     return 0;
 }
