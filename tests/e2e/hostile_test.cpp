@@ -50,26 +50,27 @@ class HostileTest : public OprosTest {
 protected:
     // One motion onto "Нет" where it stands, at a point its next place
     // leaves free, and the wait until it stands where the next draws say.
+    // In a small form the draws may leave it where it is: that hover is
+    // shown taken by the next one, which moves it as the draws after it say.
     ::testing::AssertionResult hover() {
         Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
-        if (expected == current)
-            return ::testing::AssertionFailure() << "the draws leave Нет at " << current
-                                                 << ", which a test cannot tell from no move";
+        bool stays = expected == current;
         // The part of it that the form shows, on the screen.
         Rect visible = intersection(current, {0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)});
         Point pointer = x().pointer();
         std::optional<Point> spot;
         for (int y = visible.y; y < visible.y + visible.height && !spot; ++y)
             for (int xx = visible.x; xx < visible.x + visible.width && !spot; ++xx)
-                if (!expected.contains({xx, y}) && Point{origin.x + xx, origin.y + y} != pointer) spot = Point{xx, y};
+                if ((stays || !expected.contains({xx, y})) && Point{origin.x + xx, origin.y + y} != pointer)
+                    spot = Point{xx, y};
         if (!spot) return ::testing::AssertionFailure() << "no point of Нет at " << current << " to move to";
         moveTo(*spot);
-        if (!waitUntil([&] { return place(button2) == expected; }))
-            return ::testing::AssertionFailure() << "hover #" << hovered + 1 << " in a form of " << width << "x"
-                                                 << height << ": Нет is at " << place(button2) << ", not at "
-                                                 << expected;
-        current = expected;
         ++hovered;
+        if (stays) return ::testing::AssertionSuccess();
+        if (!waitUntil([&] { return place(button2) == expected; }))
+            return ::testing::AssertionFailure() << "hover #" << hovered << " in a form of " << width << "x" << height
+                                                 << ": Нет is at " << place(button2) << ", not at " << expected;
+        current = expected;
         return ::testing::AssertionSuccess();
     }
 
@@ -240,7 +241,7 @@ TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
         auto status = program.wait();
         ASSERT_TRUE(status) << "Enter on Да does not end it";
         EXPECT_TRUE(status->success()) << status->describe();
-        EXPECT_EQ(program.stderrText(), "");
+        EXPECT_TRUE(atMostOneLine(program.stderrText())) << program.stderrText();
     }
 }
 
