@@ -52,7 +52,7 @@ int connectTo(const std::string& path) {
 
 bool writeAll(int fd, const char* data, ssize_t n) {
     while (n > 0) {
-        ssize_t w = write(fd, data, size_t(n));
+        ssize_t w = send(fd, data, size_t(n), MSG_NOSIGNAL);  // a client may be gone
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         data += w;

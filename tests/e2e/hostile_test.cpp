@@ -52,6 +52,8 @@ protected:
     // leaves free, and the wait until it stands where the next draws say.
     // In a small form the draws may leave it where it is: that hover is
     // shown taken by the next one, which moves it as the draws after it say.
+    // The pointer leaves it in between, lest the program fold both motions
+    // into one.
     ::testing::AssertionResult hover() {
         Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
         bool stays = expected == current;
@@ -66,7 +68,14 @@ protected:
         if (!spot) return ::testing::AssertionFailure() << "no point of Нет at " << current << " to move to";
         moveTo(*spot);
         ++hovered;
-        if (stays) return ::testing::AssertionSuccess();
+        if (stays) {
+            for (Point corner : {Point{0, 0}, Point{width - 1, 0}, Point{0, height - 1}, Point{width - 1, height - 1}}) {
+                if (current.contains(corner)) continue;
+                moveTo(corner);
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "Нет at " << current << " covers the form";
+        }
         if (!waitUntil([&] { return place(button2) == expected; }))
             return ::testing::AssertionFailure() << "hover #" << hovered << " in a form of " << width << "x" << height
                                                  << ": Нет is at " << place(button2) << ", not at " << expected;
