@@ -145,7 +145,8 @@ void print(const char* name, const Count& c) {
     std::vector<std::pair<long, std::string>> types;
     for (const auto& [type, n] : c.byType) types.push_back({n, type});
     std::sort(types.rbegin(), types.rend());
-    for (const auto& [n, type] : types) std::printf("           %6.2f  %s\n", double(n) / double(c.hovers), type.c_str());
+    for (const auto& [n, type] : types)
+        std::printf("           %6.2f  %s\n", double(n) / double(c.hovers), type.c_str());
 }
 
 }  // namespace
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     int hovers = argc > 3 ? std::atoi(argv[3]) : 200;
-    if (access(kXtrace, X_OK) != 0) die(std::string(kXtrace) + " is missing (Debian package xtrace: scripts/deps bench)");
+    if (access(kXtrace, X_OK) != 0)
+        die(std::string(kXtrace) + " is missing (Debian package xtrace: scripts/deps bench)");
     XServer x;
     Display* d = x.probe();
     int ev, err, major, minor;
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
 
     Count opros = count(x, argv[1], "opros", hovers);
     Count floor = count(x, argv[2], "floor", hovers);
-    std::printf("X requests per hover over \"Нет\" (xtrace; %d hovers each, after start-up; the same places for both)\n",
+    std::printf("X requests per hover over \"Нет\" (xtrace; %d hovers each after start-up, the same places for both)\n",
                 hovers);
     print("opros", opros);
     print("floor", floor);

@@ -99,7 +99,8 @@ int main(void) {
         if (!text && !yes) continue;
         XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
         if (text)
-            XftDrawStringUtf8(draw, &fg, f, 114, 32 + f->ascent, (const FcChar8 *)question, (int)strlen(question));
+            XftDrawStringUtf8(draw, &fg, f, 114, 32 + f->ascent, (const FcChar8 *)question,
+                              (int)strlen(question));
         if (yes) XftDrawRect(draw, &btn, 217, 120, 75, 25);
     }
 }

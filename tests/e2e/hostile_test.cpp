@@ -58,7 +58,8 @@ protected:
         Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
         bool stays = expected == current;
         // The part of it that the form shows, on the screen.
-        Rect visible = intersection(current, {0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)});
+        Rect screen{0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)};
+        Rect visible = intersection(current, screen);
         Point pointer = x().pointer();
         std::optional<Point> spot;
         for (int y = visible.y; y < visible.y + visible.height && !spot; ++y)
@@ -69,7 +70,8 @@ protected:
         moveTo(*spot);
         ++hovered;
         if (stays) {
-            for (Point corner : {Point{0, 0}, Point{width - 1, 0}, Point{0, height - 1}, Point{width - 1, height - 1}}) {
+            const Point corners[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+            for (Point corner : corners) {
                 if (current.contains(corner)) continue;
                 moveTo(corner);
                 return ::testing::AssertionSuccess();
