@@ -224,7 +224,7 @@ void onSignal(TApplication& app) {
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    c.looping = 1;
+    c.looping = true;
     pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     while (!app.Terminated()) {
         if (XPending(c.dpy) > 0) {  // flushes what the handlers asked for
@@ -247,5 +247,5 @@ void platform::run(TApplication& app) {
         dispatch(e);
     }
     XFlush(c.dpy);
-    c.looping = 0;
+    c.looping = false;
 }
