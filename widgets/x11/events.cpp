@@ -67,7 +67,22 @@ void onExpose(platform::Window& w, const XExposeEvent& e) {
     w.dirty = true;
 }
 
+// Where the pointer is, as far as the buttons' look goes, is told by motion
+// alone: a button's motion says the pointer is over it (or, while it holds
+// the pointer grabbed, whether it is), the form's that it is over no button,
+// the form's leaving that it is gone. Crossing events would cost the server
+// two more events for every jump of a button away from the pointer.
+void pointerOver(const platform::Window* button) {
+    for (platform::Window* w = conn().windows; w; w = w->next)
+        if (!w->isForm && w != button) upcall::pointerLeft(*w->control);
+    if (button) upcall::pointerEntered(*button->control);
+}
+
 void onMotion(platform::Window& w, XEvent& e) {
+    if (w.isForm) {
+        pointerOver(nullptr);
+        return;
+    }
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
@@ -77,14 +92,16 @@ void onMotion(platform::Window& w, XEvent& e) {
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(c.dpy, &e);
     }
-    upcall::pointerMoved(*w.control, shiftOf(e.xmotion.state), e.xmotion.x, e.xmotion.y);
+    const XMotionEvent& m = e.xmotion;
+    TWinControl& control = *w.control;
+    if (m.x >= 0 && m.y >= 0 && m.x < control.Width() && m.y < control.Height()) pointerOver(&w);
+    else upcall::pointerLeft(control);
+    upcall::pointerMoved(control, shiftOf(m.state), m.x, m.y);
 }
 
-void onCrossing(platform::Window& w, const XCrossingEvent& e, bool inside) {
-    // A grab's start and end are no crossing of the pointer.
-    if (w.isForm || e.mode != NotifyNormal) return;
-    if (inside) upcall::pointerEntered(*w.control);
-    else upcall::pointerLeft(*w.control);
+void onLeave(platform::Window& w, const XCrossingEvent& e) {
+    // Into one of its buttons is no leaving.
+    if (w.isForm && e.detail != NotifyInferior) pointerOver(nullptr);
 }
 
 TMouseButton buttonOf(unsigned b) {
@@ -197,8 +214,7 @@ void dispatch(XEvent& e) {
     switch (e.type) {
         case Expose: onExpose(*w, e.xexpose); break;
         case MotionNotify: onMotion(*w, e); break;
-        case EnterNotify: onCrossing(*w, e.xcrossing, true); break;
-        case LeaveNotify: onCrossing(*w, e.xcrossing, false); break;
+        case LeaveNotify: onLeave(*w, e.xcrossing); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
         case ButtonRelease: onButton(*w, e.xbutton, false); break;
         case KeyPress: onKey(*w, e.xkey, true); break;
@@ -220,6 +236,16 @@ void onSignal(TApplication& app) {
     if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
+// Handles the events already read, without asking the server for more.
+void dispatchQueued(TApplication& app) {
+    Connection& c = conn();
+    while (!app.Terminated() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
+        XEvent e;
+        XNextEvent(c.dpy, &e);
+        dispatch(e);
+    }
+}
+
 }  // namespace
 
 void platform::run(TApplication& app) {
@@ -227,17 +253,18 @@ void platform::run(TApplication& app) {
     c.looping = true;
     pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     while (!app.Terminated()) {
-        if (XPending(c.dpy) > 0) {  // flushes what the handlers asked for
-            XEvent e;
-            XNextEvent(c.dpy, &e);
-            dispatch(e);
-            continue;
-        }
-        paintDirty();
+        dispatchQueued(app);
+        // What the handlers asked for goes out; what came meanwhile comes in.
+        if (app.Terminated() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+        int due = paintDirty();
         afterPaint();
-        if (XPending(c.dpy) > 0) continue;
-        // Nothing to do: sleep until the server or a signal speaks.
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) fatal("cannot wait for events");
+        XFlush(c.dpy);
+        // Painting may have read events while it waited for a reply.
+        if (XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
+        // Nothing to do: sleep until the server or a signal speaks, or a
+        // paint is due.
+        if (poll(fds, 2, due) < 0 && errno != EINTR) fatal("cannot wait for events");
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
     // What is queued already is still handled; nothing new is waited for.
