@@ -2,6 +2,7 @@
 // event for the core (see upcalls.h). Painting waits until the queue is
 // drained, so that nothing is drawn that the next event would undo.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -186,9 +187,16 @@ void onMap(platform::Window& w, bool mapped) {
 }
 
 // What need not stand before the first paint: the round trips of taking
-// the focus, the icon.
+// the focus and of the keyboard's repeat, the icon.
 void afterPaint() {
-    for (platform::Window* w = conn().windows; w; w = w->next) {
+    Connection& c = conn();
+    if (!c.keyRepeatSet) {
+        c.keyRepeatSet = true;
+        // One press and one release for a held key, so that holding the
+        // space bar clicks once.
+        XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
+    }
+    for (platform::Window* w = c.windows; w; w = w->next) {
         if (!w->isForm) continue;
         if (!w->iconSet) {
             w->iconSet = true;

@@ -80,7 +80,7 @@ public:
     Atom atoms[AtomCount] = {};
     Palette palette;
     platform::Window* windows = nullptr;  // every live window
-
+    bool keyRepeatSet = false;
     // SIGTERM and SIGINT, caught from the start of the process on (see
     // signals.cpp): a signal writes to the pipe, which the loop polls.
     int wakeRead = -1;
