@@ -64,10 +64,11 @@ private:
 // The connection to the X server, and all the backend keeps beside it. One
 // per process, as the seam has no context argument: a global built at
 // compile time, so that it is there before any code runs (a signal handler
-// reads it) and goes after the application object, which closes it.
+// reads it). The application object closes it (platform::shutdown) once the
+// windows are gone; it has no destructor of its own, which the compiler
+// might run at exit before the application object's.
 class Connection {
 public:
-    ~Connection() { close(); }
     bool open(String& error);
     void close();
 
