@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "../atspi/atspi.h"
 #include "../core/forms.h"
 #include "../core/stdctrls.h"
 #include "x11.h"
@@ -42,6 +43,8 @@ bool windowManagerRunning() {
     return found;
 }
 
+bool firstPaintDone = false;
+
 void onExpose(platform::Window& w, const XExposeEvent& e) {
     if (w.isForm) {
         int x1 = e.x + e.width, y1 = e.y + e.height;
@@ -56,7 +59,10 @@ void onExpose(platform::Window& w, const XExposeEvent& e) {
             if (x1 > w.damageX1) w.damageX1 = x1;
             if (y1 > w.damageY1) w.damageY1 = y1;
         }
-        if (e.count == 0) paintForm(w);
+        if (e.count == 0) {
+            paintForm(w);
+            firstPaintDone = true;
+        }
     } else if (e.count == 0) {
         paintButton(w);
     }
@@ -139,11 +145,23 @@ void onMap(platform::Window& w) {
     if (!windowManagerRunning()) XSetInputFocus(conn().dpy, w.xid, RevertToParent, CurrentTime);
 }
 
+// The window manager (or, without one, onMap) gave the form the keyboard,
+// or took it away; focus moving within the form changes nothing.
+void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
+    if (!w.isForm || e.mode == NotifyGrab || e.mode == NotifyUngrab) return;
+    if (e.detail == NotifyInferior || e.detail == NotifyPointer) return;
+    formOf(w).Activated(in);
+}
+
 void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
     Connection& c = conn();
     if (w.isForm && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
         Atom(e.data.l[0]) == c.atoms[WM_DELETE_WINDOW])
         formOf(w).Close();
+}
+
+void deliverKey(XKeyEvent& e) {
+    if (platform::Window* w = findWindow(e.window)) onKey(*w, e, e.type == KeyPress);
 }
 
 void dispatch(XEvent& e) {
@@ -156,8 +174,13 @@ void dispatch(XEvent& e) {
         case LeaveNotify: onCrossing(*w, false); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
         case ButtonRelease: onButton(*w, e.xbutton, false); break;
-        case KeyPress: onKey(*w, e.xkey, true); break;
-        case KeyRelease: onKey(*w, e.xkey, false); break;
+        case KeyPress:
+        case KeyRelease:
+            // A screen reader may take it first.
+            if (!atspi::takeKey(e.xkey, deliverKey)) deliverKey(e.xkey);
+            break;
+        case FocusIn: onFocus(*w, e.xfocus, true); break;
+        case FocusOut: onFocus(*w, e.xfocus, false); break;
         case ConfigureNotify: onConfigure(*w, e.xconfigure); break;
         case ReparentNotify: w->reparented = e.xreparent.parent != conn().root; break;
         case MapNotify: onMap(*w); break;
@@ -179,7 +202,8 @@ void onWake(TApplication& app) {
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeFd, POLLIN, 0}};
+    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeFd, POLLIN, 0}};
+    bool bridgeStarted = false;
     while (!app.Terminated()) {
         if (XPending(c.dpy) > 0) {  // flushes what the handlers asked for
             XEvent e;
@@ -187,8 +211,16 @@ void platform::run(TApplication& app) {
             dispatch(e);
             continue;
         }
-        // Nothing to do: sleep until the server or a signal speaks.
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) fatal("cannot wait for events");
+        // Screen readers: once the window is painted and all is quiet.
+        if (firstPaintDone && !bridgeStarted) {
+            bridgeStarted = true;
+            atspi::start(c.dpy);
+        }
+        int timeout = -1;
+        int bridgeFds = atspi::prepare(fds + 2, timeout);
+        // Nothing to do: sleep until the server, a signal or the bridge speaks.
+        if (poll(fds, nfds_t(2 + bridgeFds), timeout) < 0 && errno != EINTR) fatal("cannot wait for events");
+        atspi::handle(fds + 2, bridgeFds);
         if (fds[1].revents & POLLIN) onWake(app);
     }
     // What is queued already is still handled; nothing new is waited for.
@@ -197,5 +229,6 @@ void platform::run(TApplication& app) {
         XNextEvent(c.dpy, &e);
         dispatch(e);
     }
+    atspi::stop();
     XFlush(c.dpy);
 }

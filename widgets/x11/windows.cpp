@@ -16,7 +16,7 @@ using x11::conn;
 
 namespace {
 
-constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask;
+constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
 constexpr long kButtonEvents = ExposureMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask |
                                ButtonPressMask | ButtonReleaseMask;
 
