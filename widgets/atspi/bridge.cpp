@@ -79,6 +79,8 @@ struct State {
 
     TControl* focused = nullptr;  // as last told to screen readers
 
+    bool wideKeyFields = false;  // NotifyListenersSync's (uiuuisb)
+
     String address;            // from the session bus
     bool sessionDone = false;  // it has answered
     bool done = false;         // turned off for good
@@ -454,6 +456,9 @@ void onKeyAnswer(DBusPendingCall* call, void* data) {
             fail("the accessibility registry answered a key with garbage");
         }
     }
+    if (type == DBUS_MESSAGE_TYPE_ERROR && reply && !st.wideKeyFields &&
+        std::strcmp(dbus_message_get_error_name(reply), DBUS_ERROR_INVALID_ARGS) == 0)
+        st.wideKeyFields = true;
     if (reply) dbus_message_unref(reply);
     if (!key) return;
     // An error (a time-out too) leaves the key to the form.
@@ -645,8 +650,17 @@ bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
         dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &s);
         putUint(&s, key.type == KeyPress ? 0 : 1);  // ATSPI_KEY_PRESSED_EVENT, ..._RELEASED_EVENT
         put(&s, std::int32_t(keysym));
-        putUint(&s, key.keycode);
-        putUint(&s, key.state);
+        // Debian 12's registry reads the key code and the modifiers as 16-bit
+        // numbers (uinnisb), whatever its introspection says (uiuuisb); one
+        // that turns those down gets 32-bit ones from then on.
+        if (st.wideKeyFields) {
+            putUint(&s, key.keycode);
+            putUint(&s, key.state);
+        } else {
+            dbus_int16_t code = dbus_int16_t(key.keycode), mods = dbus_int16_t(key.state);
+            dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &code);
+            dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &mods);
+        }
         put(&s, std::int32_t(key.time));
         put(&s, string);
         putBool(&s, isText);
