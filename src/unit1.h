@@ -21,6 +21,9 @@ public:
     void Button2MouseMove(TObject* Sender, TShiftState Shift, std::int32_t X, std::int32_t Y);
 
     explicit TForm1(TComponent* Owner) : TForm(Owner) {}
+
+protected:
+    void Resized() override;
 };
 
 extern TForm1* Form1;

@@ -1,10 +1,10 @@
 #pragma once
-// The seam between the portable core and one windowing system.
+// The seam between the portable core and one windowing system: the calls
+// down, from the core to a backend. The calls up, from a backend to the
+// core, are in upcalls.h.
 //
 // Each backend folder (x11/, win32/) implements every function declared
-// here, and the build compiles exactly one of them. The core calls down
-// through these functions; a backend calls up through the public interface
-// of the components (Click, MouseMove, Close, BoundsChanged, ...).
+// here, and the build compiles exactly one of them.
 
 #include "core/text.h"
 
@@ -17,6 +17,7 @@ namespace platform {
 
 struct Window;  // a native window, defined by the backend
 struct Font;    // a loaded font, defined by the backend
+struct Canvas;  // where a paint draws, defined by the backend
 
 struct Size {
     int Width;
@@ -32,8 +33,10 @@ void shutdown();
 // A resource the executable carries; a null view when it has none.
 StrView findResource(const char* name);
 
-// A start-up failure: reported the platform's way; the program ends with a
-// non-zero status.
+// A failure the program cannot go on from (start-up, a broken system call):
+// one line "PROGRAM: MESSAGE" on standard error, and the process ends at
+// once with status 1, running no destructor. Win32 also shows the message
+// in a box, as a GUI program may have no console.
 [[noreturn]] void fatal(StrView message);
 
 // What a form's frame adds to its client area, for its border style.
@@ -46,17 +49,24 @@ Window* createButton(TButton& button, Window* parent);
 void destroyWindow(Window* w);
 void setBounds(Window* w, int left, int top, int width, int height);
 void setText(Window* w, StrView text);
+void setFont(Window* w, Font* f);  // the font w's own text is drawn in
 void showWindow(Window* w);
 void hideWindow(Window* w);
-// The form's active control has changed to the control that owns w.
-void setFocus(Window* w);
-// Something painted by w itself (a caption, a graphic child) has changed.
+// w's control is now its form's active control. Where native controls
+// take the keyboard focus themselves, w gets it (once its form is the
+// active window); where the core routes keys, nothing is to be done.
+void focusControl(Window* w);
+// What w shows has changed: it is repainted, soon.
 void invalidate(Window* w);
 
 // Fonts; an empty TFont::Name asks for the system's default UI font.
 Font* openFont(const TFont& font);
 void closeFont(Font* f);
 Size textExtent(Font* f, StrView text);
+
+// Draws text with the top of its line at (x, y) of the canvas's window,
+// clipped to the area being painted.
+void drawText(Canvas& canvas, Font* f, int x, int y, StrView text);
 
 // Application.Run: takes and dispatches events until the application has
 // been told to terminate, then dispatches what is already queued.

@@ -9,7 +9,6 @@
 namespace e2e {
 namespace {
 
-Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 class AnswerTest : public OprosTest {};
 

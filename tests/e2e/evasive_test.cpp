@@ -13,6 +13,8 @@
 namespace e2e {
 namespace {
 
+using testkit::Draws;
+
 Rect intersection(Rect a, Rect b) {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);

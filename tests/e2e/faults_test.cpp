@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+#include "pixels.h"
+
 namespace e2e {
 namespace {
 
@@ -22,7 +24,7 @@ std::optional<Point> uncovered(Rect target, Rect cover) {
     return std::nullopt;
 }
 
-bool dark(Rgb c) { return c.r < 80 && c.g < 80 && c.b < 80; }
+using testkit::dark;
 
 class FaultTest : public OprosTest {};
 

@@ -2,7 +2,11 @@
 
 #include "arguments.h"
 
+#include "pixels.h"
+
 namespace e2e {
+
+using testkit::dark;
 
 const std::string& programPath() { return argument("program"); }
 
@@ -10,7 +14,6 @@ std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info)
 
 namespace {
 
-bool dark(Rgb c) { return c.r < 80 && c.g < 80 && c.b < 80; }
 
 }  // namespace
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "session.h"
 
 namespace e2e {
 
 // The designed layout, in the form's client area (the form's on the screen).
-constexpr Rect kForm{353, 281, 684, 176};
-constexpr Rect kButton1{217, 120, 75, 25};
-constexpr Rect kButton2{393, 120, 75, 25};
-// The question as the Liberation face measures it.
-constexpr Rect kLabel{114, 32, 456, 25};
+using testkit::kForm;
+constexpr Rect kButton1 = testkit::kYes;
+constexpr Rect kButton2 = testkit::kNo;
+constexpr Rect kLabel = testkit::kLabelOnX11;
 
 // The colours the backend's theme paints, by which the tests see its state.
 namespace theme {

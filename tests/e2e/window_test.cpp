@@ -15,6 +15,8 @@
 
 #include "arguments.h"
 
+#include "pixels.h"
+
 namespace e2e {
 namespace {
 
@@ -89,32 +91,16 @@ TEST_P(WindowTest, FocusStartsOnDa) { EXPECT_TRUE(focusComesTo(button1)); }
 // pixels, dark on the face colour, filling the box the font measures.
 TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
     const Rect above{0, 0, kForm.width, kButton1.y};
-    struct Ink {
-        Rect box;         // of every pixel not of the face colour
-        int outside = 0;  // of those, the ones outside the label
-        int darkest = 3 * 255;
-    } ink;
+    testkit::Ink ink;  // every pixel not of the face colour
     auto look = [&] {
         Image img = x().image(form, above);
         if (img.empty()) return false;
-        ink = Ink{};
-        int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < img.height; ++y) {
-            for (int xx = 0; xx < img.width; ++xx) {
-                Rgb c = img.at(xx, y);
-                if (c == theme::kFace) continue;
-                if (!kLabel.contains({xx, y})) ++ink.outside;
-                x0 = std::min(x0, xx);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, xx);
-                y1 = std::max(y1, y);
-                ink.darkest = std::min(ink.darkest, c.r + c.g + c.b);
-            }
-        }
-        ink.box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        ink = testkit::inkOf(img, kLabel, [](Rgb c) { return c != theme::kFace; });
+        const Rect& b = ink.box;
         // The question runs nearly edge to edge of its box, on one line.
-        return ink.outside == 0 && x0 <= kLabel.x + 4 && x1 >= kLabel.x + kLabel.width - 5 &&
-               y0 <= kLabel.y + 8 && y1 >= kLabel.y + 20 && ink.darkest < 3 * 60;
+        return !ink.empty() && ink.outside == 0 && b.x <= kLabel.x + 4 &&
+               b.x + b.width - 1 >= kLabel.x + kLabel.width - 5 && b.y <= kLabel.y + 8 &&
+               b.y + b.height - 1 >= kLabel.y + 20 && ink.darkest < 3 * 60;
     };
     EXPECT_TRUE(waitUntil(look)) << "the ink spans " << ink.box << ", " << ink.outside << " pixels outside "
                                  << kLabel << "; the darkest is " << ink.darkest << " of 765";

@@ -8,18 +8,6 @@
 
 namespace e2e {
 
-std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << r.width << "x" << r.height << (r.x < 0 ? "" : "+") << r.x << (r.y < 0 ? "" : "+") << r.y;
-}
-
-std::ostream& operator<<(std::ostream& out, const Point& p) { return out << "(" << p.x << ", " << p.y << ")"; }
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    char s[8];
-    std::snprintf(s, sizeof s, "#%02X%02X%02X", c.r, c.g, c.b);
-    return out << s;
-}
-
 namespace {
 
 // A window may go at any moment: its errors are expected, not fatal.

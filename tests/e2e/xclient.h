@@ -16,42 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "geometry.h"
+
 namespace e2e {
 
-struct Point {
-    int x = 0, y = 0;
-    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
-    bool operator!=(const Point& o) const { return !(*this == o); }
-};
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-    bool operator==(const Rect& o) const {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-    bool operator!=(const Rect& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& out, const Rect& r);  // "75x25+393+120"
-std::ostream& operator<<(std::ostream& out, const Point& p);
-
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    static constexpr Rgb hex(std::uint32_t v) {
-        return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-    }
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-    bool operator!=(const Rgb& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c);  // "#F0F0F0"
-
-// Pixels read back from the server, row by row.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    bool empty() const { return pixels.empty(); }
-    Rgb at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-};
+using testkit::Image;
+using testkit::Point;
+using testkit::Rect;
+using testkit::Rgb;
 
 // A window property as stored: its type, format (8, 16 or 32) and items.
 struct Property {

@@ -12,6 +12,7 @@ struct platform::Window {};
 struct platform::Font {
     int height;
 };
+struct platform::Canvas {};
 
 bool platform::initialize(String&) { return true; }
 void platform::shutdown() {}
@@ -33,7 +34,8 @@ void platform::setBounds(Window*, int, int, int, int) {}
 void platform::setText(Window*, StrView) {}
 void platform::showWindow(Window*) {}
 void platform::hideWindow(Window*) {}
-void platform::setFocus(Window*) {}
+void platform::setFont(Window*, Font*) {}
+void platform::focusControl(Window*) {}
 void platform::invalidate(Window*) {}
 
 platform::Font* platform::openFont(const TFont& font) { return new Font{font.Height()}; }
@@ -46,5 +48,7 @@ platform::Size platform::textExtent(Font* f, StrView text) {
     int h = f->height < 0 ? -f->height + 5 : f->height > 0 ? f->height : 16;
     return {codePoints * 9, h};
 }
+
+void platform::drawText(Canvas&, Font*, int, int, StrView) {}
 
 void platform::run(TApplication&) {}

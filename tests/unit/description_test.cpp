@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_platform.h"
+#include "widgets/core/class_tables.h"
 #include "unit1.h"
 
 namespace {
@@ -188,21 +189,55 @@ TEST(DescriptionReader, ReadsEveryFormOfValue) {
     EXPECT_FALSE(f.Label1->ParentColor());
 }
 
-TEST(DescriptionReader, ClientSizeCountsTheFrame) {
-    // A bordered form: the client size is what is left inside the frame.
-    const std::string text =
-        "Form1: TForm1 {\n"
-        "  BorderStyle = bsSingle\n"
-        "  ClientWidth = 300\n"
-        "  ClientHeight = 100\n"
-        "  Button1: TButton {}\n  Button2: TButton {}\n  Label1: TLabel {}\n"
-        "}\n";
-    Read r = ReadForm1(text);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.form->Width(), 300 + fake::kFrameWidth);
-    EXPECT_EQ(r.form->Height(), 100 + fake::kFrameHeight);
-    EXPECT_EQ(r.form->ClientWidth(), 300);
-    EXPECT_EQ(r.form->ClientHeight(), 100);
+TEST(DescriptionReader, ClientSizeCountsTheFrameWhereverTheBorderStyleStands) {
+    // A bordered form: the client size is what is left inside the frame,
+    // whether the border style comes before the client size or after it.
+    struct {
+        const char* what;
+        const char* before;  // the properties in the order they stand
+        const char* after;
+        int width, height;   // the form's outer size
+    } const cases[] = {
+        {"bsSingle first", "  BorderStyle = bsSingle\n", "", 300 + fake::kFrameWidth, 100 + fake::kFrameHeight},
+        {"bsSingle last", "", "  BorderStyle = bsSingle\n", 300 + fake::kFrameWidth, 100 + fake::kFrameHeight},
+        // The default style has a frame; bsNone after the client size takes
+        // it away again.
+        {"bsNone first", "  BorderStyle = bsNone\n", "", 300, 100},
+        {"bsNone last", "", "  BorderStyle = bsNone\n", 300, 100},
+        {"the default style", "", "", 300 + fake::kFrameWidth, 100 + fake::kFrameHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string("Form1: TForm1 {\n") + c.before +
+                                 "  ClientWidth = 300\n"
+                                 "  ClientHeight = 100\n" +
+                                 c.after +
+                                 "  Button1: TButton {}\n  Button2: TButton {}\n  Label1: TLabel {}\n"
+                                 "}\n";
+        Read r = ReadForm1(text);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.form->Width(), c.width);
+        EXPECT_EQ(r.form->Height(), c.height);
+        EXPECT_EQ(r.form->ClientWidth(), 300);
+        EXPECT_EQ(r.form->ClientHeight(), 100);
+    }
+}
+
+TEST(DescriptionReader, CreatesExactlyTheRegisteredClasses) {
+    // Every registered class is found by its name and makes an object of
+    // that very class; no two share a name.
+    TTable<TRegisteredClass> registered = RegisteredClasses();
+    ASSERT_GT(registered.Count, 0u);
+    for (const TRegisteredClass& r : registered) {
+        SCOPED_TRACE(r.Class->Name);
+        EXPECT_EQ(FindComponentClass(r.Class->Name), &r);
+        TComponent* made = r.Create(nullptr);
+        EXPECT_EQ(&made->ClassType(), r.Class);
+        delete made;
+    }
+    // Classes that exist but are not registered cannot be made.
+    for (const char* name : {"TForm", "TForm1", "TControl", "TWinControl", "TComponent", "TFont"})
+        EXPECT_EQ(FindComponentClass(name), nullptr) << name;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "draw_replica.h"
+#include "draws.h"
 #include "fake_platform.h"
 #include "poll_fixture.h"
 #include "random.h"
@@ -25,9 +25,11 @@ protected:
     }
 
     // The handler drew exactly what the replica did: the next draw agrees.
-    static void ExpectInStep() {
-        EXPECT_EQ(Random(INT32_MAX), Replica().Next(INT32_MAX)) << "a draw too many or too few";
+    void ExpectInStep() {
+        EXPECT_EQ(Random(INT32_MAX), replica_.random(INT32_MAX)) << "a draw too many or too few";
     }
+
+    testkit::Draws replica_ = testkit::Draws::inStepWith(Random);
 };
 
 TEST_F(EvasionTest, EachMoveDrawsFromTheCurrentSizes) {
@@ -60,8 +62,8 @@ TEST_F(EvasionTest, EachMoveDrawsFromTheCurrentSizes) {
 
         no.MouseMove(TShiftState(), 10, 10);
 
-        int left = Replica().Next(c.rangeX) + 5;  // horizontal first
-        int top = Replica().Next(c.rangeY) + 5;
+        int left = replica_.random(c.rangeX) + 5;  // horizontal first
+        int top = replica_.random(c.rangeY) + 5;
         EXPECT_EQ(no.Left(), left);
         EXPECT_EQ(no.Top(), top);
         EXPECT_EQ(no.Width(), c.buttonWidth);
@@ -99,8 +101,8 @@ TEST_F(EvasionTest, ARunOfHoversFollowsTheGenerator) {
         int fromLeft = no.Left(), fromTop = no.Top();
         fake::clearCalls();
         no.MouseMove(held[i % 4], i % 75, i % 25);
-        int left = Replica().Next(599) + 5;
-        int top = Replica().Next(141) + 5;
+        int left = replica_.random(599) + 5;
+        int top = replica_.random(141) + 5;
         ASSERT_EQ(no.Left(), left) << "hover " << i;
         ASSERT_EQ(no.Top(), top) << "hover " << i;
         ASSERT_GE(left, 5);
@@ -114,6 +116,47 @@ TEST_F(EvasionTest, ARunOfHoversFollowsTheGenerator) {
         ASSERT_EQ(fake::callsOf(Op::SetBounds).size(), moves) << "hover " << i;
         ASSERT_EQ(fake::calls().size(), moves) << "hover " << i;
     }
+    ExpectInStep();
+}
+
+TEST_F(EvasionTest, AResizeBringsItBackWithinReachWithoutADraw) {
+    // Only when it no longer lies inside the window; then, axis by axis,
+    // to the nearest place a draw could give at the new size.
+    struct {
+        const char* what;
+        int formWidth, formHeight;
+        int fromLeft, fromTop;
+        int left, top;
+    } const cases[] = {
+        {"inside, it stays", 684, 176, 300, 100, 300, 100},
+        {"inside at the very edge, it stays", 684, 176, 0, 0, 0, 0},
+        {"beyond the right and bottom edges", 684, 176, 1000, 500, 603, 145},
+        {"partly beyond the right edge", 684, 176, 650, 50, 603, 50},
+        {"left of the window", 684, 176, -40, 60, 5, 60},
+        {"a smaller window", 300, 100, 400, 90, 219, 69},
+        {"no room for a draw", 85, 35, 50, 20, 5, 5},
+        {"smaller than the button, from beyond", 50, 20, 40, 30, 5, 5},
+        {"smaller than the button, from before", 50, 20, -100, -100, -29, -9},
+    };
+    TForm1& f = *Form1;
+    TButton& no = *f.Button2;
+    for (bool fromOutside : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(fromOutside ? "resized from outside" : "resized by the program");
+            f.BoundsChanged(f.Left(), f.Top(), 2000, 1000);
+            no.SetBounds(c.fromLeft, c.fromTop, 75, 25);
+            if (fromOutside)
+                f.BoundsChanged(f.Left(), f.Top(), c.formWidth, c.formHeight);
+            else
+                f.SetBounds(f.Left(), f.Top(), c.formWidth, c.formHeight);
+            EXPECT_EQ(no.Left(), c.left);
+            EXPECT_EQ(no.Top(), c.top);
+            EXPECT_EQ(no.Width(), 75);
+            EXPECT_EQ(no.Height(), 25);
+        }
+    }
+    f.BoundsChanged(f.Left(), f.Top(), 684, 176);
     ExpectInStep();
 }
 

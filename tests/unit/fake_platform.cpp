@@ -11,6 +11,7 @@
 
 #include "widgets/core/forms.h"
 #include "widgets/core/stdctrls.h"
+#include "widgets/upcalls.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ State& state() {
     return *s;
 }
 
-void record(fake::Op op, platform::Window* w) { state().calls.push_back({op, w, 0, 0, 0, 0, {}}); }
+void record(fake::Op op, platform::Window* w) { state().calls.push_back({op, w, 0, 0, 0, 0, {}, nullptr}); }
 
 // A window the core may still use: one the fake made and nobody destroyed.
 bool usable(const platform::Window* w, const char* what) {
@@ -73,6 +74,8 @@ platform::Window* make(TWinControl& control, platform::Window* parent, bool isFo
     w->width = control.Width();
     w->height = control.Height();
     w->text = control.Caption().c_str();
+    // A native button is made with the font of its caption.
+    if (!isForm) w->font = control.DrawingFont().Handle();
     platform::Window* raw = w.get();
     state().windowStore.push_back(std::move(w));
     state().windows.push_back(raw);
@@ -133,7 +136,7 @@ void platform::destroyWindow(Window* w) {
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
     if (!usable(w, "setBounds")) return;
-    state().calls.push_back({fake::Op::SetBounds, w, left, top, width, height, {}});
+    state().calls.push_back({fake::Op::SetBounds, w, left, top, width, height, {}, nullptr});
     w->left = left;
     w->top = top;
     w->width = width;
@@ -143,7 +146,14 @@ void platform::setBounds(Window* w, int left, int top, int width, int height) {
 void platform::setText(Window* w, StrView text) {
     if (!usable(w, "setText")) return;
     w->text.assign(text.data(), text.size());
-    state().calls.push_back({fake::Op::SetText, w, 0, 0, 0, 0, w->text});
+    state().calls.push_back({fake::Op::SetText, w, 0, 0, 0, 0, w->text, nullptr});
+}
+
+void platform::setFont(Window* w, Font* f) {
+    if (!usable(w, "setFont")) return;
+    if (!f || f->closed) ADD_FAILURE() << "setFont with a font that is not open";
+    w->font = f;
+    state().calls.push_back({fake::Op::SetFont, w, 0, 0, 0, 0, {}, f});
 }
 
 void platform::showWindow(Window* w) {
@@ -158,8 +168,8 @@ void platform::hideWindow(Window* w) {
     record(fake::Op::Hide, w);
 }
 
-void platform::setFocus(Window* w) {
-    if (usable(w, "setFocus")) record(fake::Op::Focus, w);
+void platform::focusControl(Window* w) {
+    if (usable(w, "focusControl")) record(fake::Op::Focus, w);
 }
 
 void platform::invalidate(Window* w) {
@@ -181,6 +191,10 @@ void platform::closeFont(Font* f) {
     for (const auto& known : state().fonts) {
         if (known.get() != f) continue;
         if (f->closed) ADD_FAILURE() << "font '" << f->name << "' closed twice";
+        // As a native control would: it would draw with a freed font.
+        for (const platform::Window* w : state().windows)
+            if (!w->destroyed && w->font == f)
+                ADD_FAILURE() << "font '" << f->name << "' closed while window " << w->id << " draws with it";
         f->closed = true;
         return;
     }
@@ -197,9 +211,26 @@ platform::Size platform::textExtent(Font* f, StrView text) {
     return {codePoints * fake::kCodePointWidth, height};
 }
 
+void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text) {
+    if (!f || f->closed) ADD_FAILURE() << "drawText with a font that is not open";
+    state().calls.push_back({fake::Op::DrawText, canvas.window, x, y, 0, 0, std::string(text.data(), text.size()), f});
+}
+
 void platform::run(TApplication& /*app*/) { record(fake::Op::Run, nullptr); }
 
 // ---- what tests see
+
+std::vector<fake::Call> fake::paint(platform::Window* w, TRect dirty) {
+    std::size_t before = state().calls.size();
+    if (usable(w, "paint")) {
+        platform::Canvas canvas{w};
+        upcall::paint(*w->control, canvas, dirty);
+    }
+    std::vector<Call> drawn;
+    for (std::size_t i = before; i < state().calls.size(); ++i)
+        if (state().calls[i].op == Op::DrawText) drawn.push_back(state().calls[i]);
+    return drawn;
+}
 
 void fake::clearCalls() { state().calls.clear(); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "widgets/core/controls.h"
 #include "widgets/platform.h"
 
 class TWinControl;
@@ -22,6 +23,7 @@ struct Window {
     bool isForm = false;
     int left = 0, top = 0, width = 0, height = 0;
     std::string text;
+    Font* font = nullptr;  // the one its text is drawn in
     bool visible = false;
     // How often it went: by destroyWindow on it or on an ancestor, as
     // native children go with their parent.
@@ -35,6 +37,11 @@ struct Font {
     int pitch = 0;
     int quality = 0;
     bool closed = false;
+};
+
+// A paint's canvas: what the core drew on it is journalled.
+struct Canvas {
+    Window* window = nullptr;
 };
 
 }  // namespace platform
@@ -61,17 +68,24 @@ enum class Op {
     SetText,
     Show,
     Hide,
+    SetFont,
     Focus,
     Invalidate,
+    DrawText,
     Run
 };
 
 struct Call {
     Op op;
     platform::Window* window;  // null for Initialize, Shutdown, Run
-    int left = 0, top = 0, width = 0, height = 0;  // SetBounds
-    std::string text;                              // SetText
+    int left = 0, top = 0, width = 0, height = 0;  // SetBounds; DrawText's place
+    std::string text;                              // SetText, DrawText
+    platform::Font* font = nullptr;                // SetFont, DrawText
 };
+
+// Paints `w`'s graphic children within `dirty`, as a backend does on an
+// exposure, and returns the DrawText calls it made.
+std::vector<Call> paint(platform::Window* w, TRect dirty);
 
 // Forgets the journal; windows and fonts made so far stay known.
 void clearCalls();

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draw_replica.h"
+#include "draws.h"
 #include "random.h"
 
 namespace {
@@ -25,10 +25,10 @@ TEST(Random, FirstDrawsOfARun) {
         {599, 2340255427u, 326}, {141, 3638918503u, 119},  // (331, 124)
         {599, 1819583497u, 253}, {141, 2678185683u, 87},   // (258, 92)
     };
-    Mt19937 replica(0);
+    testkit::Mt19937 replica(0);
     for (const auto& d : first) {
         ASSERT_EQ(replica.next(), d.u);
-        ASSERT_EQ(DrawOf(d.u, d.n), d.draw);
+        ASSERT_EQ(testkit::DrawOf(d.u, d.n), d.draw);
     }
     int i = 0;
     for (const auto& d : first) EXPECT_EQ(Random(d.n), d.draw) << "draw " << i++;

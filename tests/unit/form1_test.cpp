@@ -216,7 +216,9 @@ TEST_F(Form1Test, RunShowsTheWindowAsDesigned) {
     EXPECT_TRUE(fake::calls().empty()) << "no window before the event loop starts";
     Application->Run();
 
-    const Op expected[] = {Op::CreateForm, Op::CreateButton, Op::CreateButton, Op::Focus, Op::Show, Op::Run};
+    // The focus mark comes with the focus.
+    const Op expected[] = {Op::CreateForm, Op::CreateButton, Op::CreateButton, Op::Invalidate,
+                           Op::Focus,      Op::Show,         Op::Run};
     ASSERT_EQ(fake::calls().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(fake::calls()[i].op, expected[i]) << i;
 
@@ -244,7 +246,8 @@ TEST_F(Form1Test, RunShowsTheWindowAsDesigned) {
         EXPECT_EQ(m.w->text, m.text);
     }
     EXPECT_EQ(fake::calls()[3].window, yes);  // the focus starts on "Да"
-    EXPECT_EQ(fake::calls()[4].window, form);
+    EXPECT_EQ(fake::calls()[4].window, yes);
+    EXPECT_EQ(fake::calls()[5].window, form);
     EXPECT_EQ(Form1->ActiveControl(), Form1->Button1);
     EXPECT_TRUE(Form1->Button1->Focused());
     EXPECT_FALSE(Form1->Button2->Focused());

@@ -7,10 +7,14 @@
 #include <climits>
 #include <random>
 
-#include "draw_replica.h"
+#include "draws.h"
 #include "random.h"
 
 namespace {
+
+using testkit::DrawOf;
+using testkit::Draws;
+using testkit::Mt19937;
 
 // The first outputs of MT19937 after init_genrand(0): the reference values
 // published for seed 0 (the same ones std::mt19937(0) must give).
@@ -49,6 +53,7 @@ TEST(Random, IsTheUpperHalfOfTheProduct) {
 }
 
 TEST(Random, FollowsTheGeneratorWithinEachRange) {
+    Draws replica = Draws::inStepWith(Random);
     struct {
         std::int32_t n;
         std::int32_t low, high;
@@ -71,7 +76,7 @@ TEST(Random, FollowsTheGeneratorWithinEachRange) {
         std::int32_t least = INT32_MAX, most = INT32_MIN;
         for (int i = 0; i < 3000; ++i) {
             std::int32_t r = Random(c.n);
-            ASSERT_EQ(r, Replica().Next(c.n)) << "draw " << Replica().Count();
+            ASSERT_EQ(r, replica.random(c.n)) << "draw " << replica.count();
             least = std::min(least, r);
             most = std::max(most, r);
         }
@@ -88,12 +93,13 @@ TEST(Random, FollowsTheGeneratorWithinEachRange) {
 }
 
 TEST(Random, ZeroGivesZeroAndStillTakesADraw) {
+    Draws replica = Draws::inStepWith(Random);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Random(0), 0);
-        Replica().Next(0);
+        replica.random(0);
     }
     // Had a draw been skipped, the generator would be behind the replica.
-    EXPECT_EQ(Random(INT32_MAX), Replica().Next(INT32_MAX));
+    EXPECT_EQ(Random(INT32_MAX), replica.random(INT32_MAX));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // with icoutils, and what it needs to run.
 
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -147,12 +149,145 @@ TEST_F(WindowsExe, ManifestAsksForThemedControlsAndNoElevation) {
     EXPECT_EQ(identities[0].find("Common-Controls"), std::string::npos) << identities[0];
 }
 
+// A node of a version resource: wLength, wValueLength, wType, the key in
+// UTF-16 up to its null, padding to 4 bytes, the value, padding, children.
+struct VersionNode {
+    std::string key;  // in UTF-8
+    bool text = false;
+    std::string value;  // raw bytes; UTF-16 when text
+    std::vector<VersionNode> children;
+
+    const VersionNode* child(const std::string& name) const {
+        for (const VersionNode& c : children)
+            if (strcasecmp(c.key.c_str(), name.c_str()) == 0) return &c;
+        return nullptr;
+    }
+};
+
+std::uint16_t le16(const std::string& s, std::size_t at) {
+    return std::uint16_t(std::uint8_t(s[at]) | std::uint8_t(s[at + 1]) << 8);
+}
+
+// UTF-16LE, up to a null if there is one, as UTF-8.
+std::string utf8(const std::string& utf16) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        std::uint32_t c = le16(utf16, i);
+        if (c == 0) break;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < utf16.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (le16(utf16, i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::size_t align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+
+// The node at `at`, which must end by `end`; an empty string or what is wrong.
+std::string parseVersionNode(const std::string& data, std::size_t at, std::size_t end, VersionNode& node) {
+    if (at + 6 > end) return "a node at " + std::to_string(at) + " runs past its parent";
+    std::size_t length = le16(data, at), valueLength = le16(data, at + 2);
+    node.text = le16(data, at + 4) == 1;
+    if (length < 6 || at + length > end)
+        return "the node at " + std::to_string(at) + " has length " + std::to_string(length) + ", past its parent";
+    end = at + length;
+    std::size_t key = at + 6, p = key;
+    while (p + 1 < end && le16(data, p) != 0) p += 2;
+    if (p + 1 >= end) return "the key at " + std::to_string(key) + " has no null";
+    node.key = utf8(data.substr(key, p - key));
+    p = align4(p + 2);
+    // A text value's length counts UTF-16 units, a binary one's bytes.
+    std::size_t valueBytes = node.text ? 2 * valueLength : valueLength;
+    if (p + valueBytes > end) return node.key + ": its value runs past the node";
+    node.value = data.substr(p, valueBytes);
+    for (p = align4(p + valueBytes); p < end; p = align4(p)) {
+        VersionNode c;
+        std::string error = parseVersionNode(data, p, end, c);
+        if (!error.empty()) return node.key + ": " + error;
+        p += le16(data, p);
+        node.children.push_back(std::move(c));
+    }
+    return "";
+}
+
+TEST_F(WindowsExe, CarriesVersionInformationInTheBlockExplorerShows) {
+    const std::string& version = e2e::argument("version");
+    ASSERT_FALSE(version.empty()) << "no --version=X.Y.Z given";
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_GE(std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch), 2) << version;
+
+    std::string data = resource("16", "1", true);  // RT_VERSION, VS_VERSION_INFO
+    ASSERT_FALSE(data.empty()) << "no version resource (type 16, id 1)";
+    VersionNode root;
+    std::string error = parseVersionNode(data, 0, data.size(), root);
+    ASSERT_EQ(error, "") << "the version resource is malformed";
+    ASSERT_EQ(root.key, "VS_VERSION_INFO");
+
+    // VS_FIXEDFILEINFO: what Properties shows as the file's version.
+    ASSERT_EQ(root.value.size(), 52u);
+    EXPECT_EQ(le32(root.value, 0), 0xFEEF04BDu) << "no VS_FIXEDFILEINFO signature";
+    const std::uint32_t ms = major << 16 | minor, ls = patch << 16;
+    EXPECT_EQ(le32(root.value, 8), ms) << "file version";
+    EXPECT_EQ(le32(root.value, 12), ls) << "file version";
+    EXPECT_EQ(le32(root.value, 16), ms) << "product version";
+    EXPECT_EQ(le32(root.value, 20), ls) << "product version";
+    EXPECT_EQ(le32(root.value, 32), 0x40004u) << "FILEOS: VOS_NT_WINDOWS32";
+    EXPECT_EQ(le32(root.value, 36), 1u) << "FILETYPE: VFT_APP";
+
+    // Windows reads the strings of the block that the first translation
+    // names; US English in UTF-16 is the one it falls back to.
+    const VersionNode* vars = root.child("VarFileInfo");
+    ASSERT_TRUE(vars) << "no VarFileInfo";
+    const VersionNode* translation = vars->child("Translation");
+    ASSERT_TRUE(translation && translation->value.size() >= 4) << "no Translation";
+    char block[9];
+    std::snprintf(block, sizeof block, "%04x%04x", unsigned(le16(translation->value, 0)),
+                  unsigned(le16(translation->value, 2)));
+    EXPECT_STREQ(block, "040904b0") << "US English, UTF-16";
+    const VersionNode* strings = root.child("StringFileInfo");
+    ASSERT_TRUE(strings) << "no StringFileInfo";
+    const VersionNode* table = strings->child(block);
+    ASSERT_TRUE(table) << "no string table " << block << ", which the translation names";
+
+    std::map<std::string, std::string> values;
+    for (const VersionNode& v : table->children) {
+        EXPECT_TRUE(v.text) << v.key << " is not text";
+        values[v.key] = utf8(v.value);
+    }
+    EXPECT_EQ(values["FileVersion"], version);
+    EXPECT_EQ(values["ProductVersion"], version);
+    EXPECT_EQ(values["ProductName"], "Opros");
+    EXPECT_EQ(values["OriginalFilename"], std::filesystem::path(exe()).filename().string());
+    EXPECT_NE(values["FileDescription"].find("poll"), std::string::npos) << values["FileDescription"];
+    // UTF-8 in the script, read as such: one ©, not "Â©" or a "?".
+    const std::string& copyright = values["LegalCopyright"];
+    EXPECT_EQ(copyright.rfind("\u00A9 ", 0), 0u) << copyright;
+    EXPECT_NE(copyright.find("The opros developers"), std::string::npos) << copyright;
+}
+
 TEST_F(WindowsExe, IsAGuiProgramThatNeedsNoDllBeyondWindows) {
     std::string headers = tool({"x86_64-w64-mingw32-objdump", "-p", exe()});
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos) << "not built for the GUI subsystem";
 
     const std::set<std::string> windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll"};
+                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll",
+                                           "oleacc.dll", "oleaut32.dll"};
     std::regex dll(R"(DLL Name: (\S+))");
     int imports = 0;
     for (std::sregex_iterator m(headers.begin(), headers.end(), dll), end; m != end; ++m, ++imports) {

@@ -20,6 +20,8 @@
 
 #include "arguments.h"
 #include "draws.h"
+#include "layout.h"
+#include "pixels.h"
 #include "prefix.h"
 #include "probe.h"
 #include "wait.h"
@@ -27,27 +29,23 @@
 
 namespace {
 
-using e2e::Draws;
 using e2e::Point;
 using e2e::Rect;
+using testkit::Draws;
+using testkit::kForm;
+using testkit::kNo;
+using testkit::kYes;
 using wine::FormState;
 
 // Wine loads a few dozen DLLs before the program's own code runs.
 constexpr std::chrono::seconds kStartTimeout{30};
 
-constexpr Rect kForm{353, 281, 684, 176};
-constexpr Rect kYes{217, 120, 75, 25};
-constexpr Rect kNo{393, 120, 75, 25};
-// The question in Liberation Sans Narrow, -21 pixels: 456 x 23 as GDI
-// measures it under Wine.
-constexpr Rect kLabel{114, 32, 456, 23};
+constexpr Rect kLabel = testkit::kLabelOnWine;
 
 constexpr unsigned long WS_POPUP = 0x80000000, WS_CAPTION = 0x00C00000, WS_THICKFRAME = 0x00040000,
                         WS_SYSMENU = 0x00080000, WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
                         WS_CLIPCHILDREN = 0x02000000, WS_TABSTOP = 0x00010000, BS_TYPEMASK = 0x0F,
                         BS_PUSHBUTTON = 0;
-
-Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 // Where "Нет" goes on its first n jumps, as on Linux.
 std::vector<Rect> jumps(int n) {
@@ -220,31 +218,23 @@ TEST_F(WineTest, WindowStandsWhereDesignedBorderlessWithItsControls) {
 TEST_F(WineTest, QuestionIsPaintedInTheNarrowFaceWithoutBackground) {
     e2e::Image img = x().image(window_, Rect{0, 0, kForm.width, kYes.y});
     ASSERT_FALSE(img.empty());
-    auto lightness = [](e2e::Rgb p) { return p.r + p.g + p.b; };
-    const int face = lightness(img.at(2, 2));
-    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1, lighter = 0;
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            int l = lightness(img.at(x, y));
-            if (l > face) ++lighter;
-            if (l >= 3 * 128) continue;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    }
-    ASSERT_GE(x1, 0) << "no text above the buttons";
-    Rect ink{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    SCOPED_TRACE("the ink of the question: " + ::testing::PrintToString(ink));
+    const int face = img.at(2, 2).lightness();
+    testkit::Ink ink = testkit::inkOf(img, kLabel, [](e2e::Rgb p) { return p.lightness() < 3 * 128; });
+    testkit::Ink lighter = testkit::inkOf(img, kLabel, [face](e2e::Rgb p) { return p.lightness() > face; });
+    ASSERT_FALSE(ink.empty()) << "no text above the buttons";
+    SCOPED_TRACE("the ink of the question: " + ::testing::PrintToString(ink.box));
     // Within the label's box and across nearly all of it: a wider face
     // (Liberation Sans is 548 wide) would overrun it.
-    EXPECT_GE(ink.x, kLabel.x);
-    EXPECT_LE(ink.x, kLabel.x + 3);
-    EXPECT_LE(ink.x + ink.width, kLabel.x + kLabel.width + 1);
-    EXPECT_GE(ink.x + ink.width, kLabel.x + kLabel.width - 12);
-    EXPECT_GE(ink.y, kLabel.y);
-    EXPECT_LE(ink.y + ink.height, kLabel.y + kLabel.height);
+    const Rect& box = ink.box;
+    EXPECT_GE(box.x, kLabel.x);
+    EXPECT_LE(box.x, kLabel.x + 3);
+    EXPECT_LE(box.x + box.width, kLabel.x + kLabel.width + 1);
+    EXPECT_GE(box.x + box.width, kLabel.x + kLabel.width - 12);
+    EXPECT_GE(box.y, kLabel.y);
+    EXPECT_LE(box.y + box.height, kLabel.y + kLabel.height);
     // A background of its own (an opaque one is white) would be lighter
     // than the form's face; text edges blend into the face, never above it.
-    EXPECT_EQ(lighter, 0) << "pixels lighter than the form's face";
+    EXPECT_EQ(lighter.count, 0) << "pixels lighter than the form's face";
 }
 
 // Every way out that the program offers, each in a run of its own.

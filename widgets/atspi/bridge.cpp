@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "../core/forms.h"
+#include "../upcalls.h"
 #include "atspi.h"
 #include "internal.h"
 
@@ -608,7 +609,7 @@ void handle(const pollfd* fds, int count) {
     // What the messages asked for, now that they are answered.
     for (int i = 0; i < st.actionCount; ++i) {
         Action a = st.actions[i];
-        if (a.control) a.control->DoAccessibleAction(a.index);
+        if (a.control) upcall::accessibleAction(*a.control, a.index);
     }
     st.actionCount = 0;
     deliverKeys(false);

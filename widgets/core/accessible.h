@@ -5,9 +5,8 @@
 // bridge maps this model onto the platform's protocol and knows no control
 // class, so a new control is accessible once it declares its role.
 
-#include <cstdint>
-
 #include "classes.h"
+#include "sets.h"
 
 class TControl;
 class TForm;
@@ -16,20 +15,7 @@ enum class TAccessibleRole { Unknown, Application, Dialog, Label, PushButton };
 
 enum TAccessibleState { asActive, asEnabled, asFocusable, asFocused, asSensitive, asShowing, asVisible };
 
-class TAccessibleStates {
-public:
-    constexpr TAccessibleStates() = default;
-    constexpr TAccessibleStates& operator<<(TAccessibleState s) {
-        bits_ = std::uint16_t(bits_ | (1u << s));
-        return *this;
-    }
-    constexpr bool Contains(TAccessibleState s) const { return (bits_ >> s) & 1u; }
-    constexpr bool operator==(TAccessibleStates o) const { return bits_ == o.bits_; }
-    constexpr bool operator!=(TAccessibleStates o) const { return bits_ != o.bits_; }
-
-private:
-    std::uint16_t bits_ = 0;
-};
+using TAccessibleStates = TSet<TAccessibleState>;
 
 struct TAccessibleAction {
     const char* Name;         // not translated: "click"

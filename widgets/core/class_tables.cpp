@@ -103,14 +103,21 @@ TComponent* create(TComponent* owner) {
 const TClass TFont::Class{"TFont", &TPersistent::Class, fontProps};
 const TClass TControl::Class{"TControl", &TComponent::Class, controlProps};
 const TClass TWinControl::Class{"TWinControl", &TControl::Class, winControlProps};
-const TClass TButton::Class{"TButton", &TWinControl::Class, {}, create<TButton>};
-const TClass TLabel::Class{"TLabel", &TControl::Class, labelProps, create<TLabel>};
+const TClass TButton::Class{"TButton", &TWinControl::Class};
+const TClass TLabel::Class{"TLabel", &TControl::Class, labelProps};
 const TClass TForm::Class{"TForm", &TWinControl::Class, formProps};
 const TClass TApplication::Class{"TApplication", &TComponent::Class};
 
-const TClass* FindComponentClass(StrView name) {
-    static const TClass* const creatable[] = {&TButton::Class, &TLabel::Class};
-    for (const TClass* c : creatable)
-        if (name == c->Name) return c;
+TTable<TRegisteredClass> RegisteredClasses() {
+    static const TRegisteredClass registered[] = {
+        {&TButton::Class, create<TButton>},
+        {&TLabel::Class, create<TLabel>},
+    };
+    return registered;
+}
+
+const TRegisteredClass* FindComponentClass(StrView name) {
+    for (const TRegisteredClass& r : RegisteredClasses())
+        if (name == r.Class->Name) return &r;
     return nullptr;
 }

@@ -29,18 +29,13 @@ struct TTable {
 
 class TClass {
 public:
-    using Factory = TComponent* (*)(TComponent* Owner);
-
     constexpr TClass(const char* name, const TClass* parent, TTable<TPropInfo> props = {},
-                     Factory create = nullptr, TTable<TPublishedField> fields = {},
-                     TTable<TPublishedMethod> methods = {})
-        : Name(name), Parent(parent), Props(props), Create(create), Fields(fields),
-          Methods(methods) {}
+                     TTable<TPublishedField> fields = {}, TTable<TPublishedMethod> methods = {})
+        : Name(name), Parent(parent), Props(props), Fields(fields), Methods(methods) {}
 
     const char* Name;
     const TClass* Parent;
     TTable<TPropInfo> Props;   // this class's own; parents' are inherited
-    Factory Create;            // set for classes a description may create
     TTable<TPublishedField> Fields;
     TTable<TPublishedMethod> Methods;
 

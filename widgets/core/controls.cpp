@@ -3,15 +3,17 @@
 #include "../platform.h"
 #include "forms.h"
 
-static TForm* FormOf(const TControl* c) {
-    while (c && !c->InheritsFrom(TForm::Class)) c = c->Parent();
-    return static_cast<TForm*>(const_cast<TControl*>(c));
-}
-
 // ---- TFont
 
 TFont::~TFont() {
     if (handle_) platform::closeFont(handle_);
+}
+
+template <class T>
+void TFont::Set(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    Changed();
 }
 
 void TFont::SetName(StrView name) {
@@ -20,29 +22,10 @@ void TFont::SetName(StrView name) {
     Changed();
 }
 
-void TFont::SetHeight(int height) {
-    if (height_ == height) return;
-    height_ = height;
-    Changed();
-}
-
-void TFont::SetCharSet(TFontCharset charset) {
-    if (charset_ == charset) return;
-    charset_ = charset;
-    Changed();
-}
-
-void TFont::SetPitch(TFontPitch pitch) {
-    if (pitch_ == pitch) return;
-    pitch_ = pitch;
-    Changed();
-}
-
-void TFont::SetQuality(TFontQuality quality) {
-    if (quality_ == quality) return;
-    quality_ = quality;
-    Changed();
-}
+void TFont::SetHeight(int height) { Set(height_, height); }
+void TFont::SetCharSet(TFontCharset charset) { Set(charset_, charset); }
+void TFont::SetPitch(TFontPitch pitch) { Set(pitch_, pitch); }
+void TFont::SetQuality(TFontQuality quality) { Set(quality_, quality); }
 
 platform::Font* TFont::Handle() const {
     if (!handle_) handle_ = platform::openFont(*this);
@@ -50,14 +33,15 @@ platform::Font* TFont::Handle() const {
 }
 
 void TFont::Changed() {
-    if (handle_) {
-        platform::closeFont(handle_);
-        handle_ = nullptr;
-    }
+    // Whoever draws with the old font takes the new one before the old is
+    // let go: a native control must never hold a freed font.
+    platform::Font* old = handle_;
+    handle_ = nullptr;
     if (control_) {
         control_->parentFont_ = false;  // a font of its own from now on
         control_->FontSet();
     }
+    if (old) platform::closeFont(old);
 }
 
 // ---- TControl
@@ -75,23 +59,34 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent) parent->InsertChild(this);
 }
 
+TForm* TControl::ParentForm() const {
+    const TControl* c = this;
+    while (c && !c->InheritsFrom(TForm::Class)) c = c->parent_;
+    return static_cast<TForm*>(const_cast<TControl*>(c));
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
+    bool resized = width != width_ || height != height_;
+    Place(left, top, width, height);
     BoundsSet();
     if (auto* b = accessibility::bridge()) b->BoundsChanged(*this);
+    if (resized) Resized();
 }
 
 void TControl::BoundsChanged(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    bool resized = width != width_ || height != height_;
+    Place(left, top, width, height);
+    if (auto* b = accessibility::bridge()) b->BoundsChanged(*this);
+    if (resized) Resized();
+}
+
+void TControl::Place(int left, int top, int width, int height) {
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
-    if (auto* b = accessibility::bridge()) b->BoundsChanged(*this);
 }
 
 void TControl::SetCaption(StrView caption) {
@@ -125,7 +120,7 @@ void TControl::Invalidate() {
 TAccessibleStates TControl::AccessibleStates() const {
     TAccessibleStates s;
     s << asEnabled << asSensitive << asVisible;
-    if (TForm* f = FormOf(this); f && f->Visible()) s << asShowing;
+    if (TForm* f = ParentForm(); f && f->Visible()) s << asShowing;
     return s;
 }
 
@@ -133,10 +128,9 @@ bool TControl::DoAccessibleAction(int /*index*/) { return false; }
 
 // ---- TWinControl
 
-
 TWinControl::~TWinControl() {
     // The form's focus does not stay on a control that is gone.
-    if (TForm* f = FormOf(this); f && f->ActiveControl() == this) f->SetActiveControl(nullptr);
+    if (TForm* f = ParentForm(); f && f->ActiveControl() == this) f->SetActiveControl(nullptr);
     DestroyHandle();
     // Children are owned elsewhere and outlive this part of their parent.
     while (firstChild_) RemoveChild(firstChild_);
@@ -165,23 +159,28 @@ int TWinControl::ControlCount() const {
 }
 
 bool TWinControl::Focused() const {
-    TForm* f = FormOf(this);
+    TForm* f = ParentForm();
     return f && f->ActiveControl() == this;
 }
 
 void TWinControl::SetFocus() {
-    if (TForm* f = FormOf(this)) f->SetActiveControl(this);
+    if (TForm* f = ParentForm()) f->SetActiveControl(this);
 }
 
 TAccessibleStates TWinControl::AccessibleStates() const {
     TAccessibleStates s = TControl::AccessibleStates();
     if (TabStop()) s << asFocusable;
-    if (TForm* f = FormOf(this); f && f != this && f->Active() && Focused()) s << asFocused;
+    if (TForm* f = ParentForm(); f && f != this && f->Active() && Focused()) s << asFocused;
     return s;
 }
 
 void TWinControl::Invalidate() {
     if (handle_) platform::invalidate(handle_);
+}
+
+void TWinControl::PaintControls(platform::Canvas& canvas, TRect dirty) {
+    for (TControl* c = firstChild_; c; c = c->nextSibling_)
+        if (!As<TWinControl>(c) && c->BoundsRect().Intersects(dirty)) c->Paint(canvas);
 }
 
 void TWinControl::BoundsSet() {
@@ -190,6 +189,14 @@ void TWinControl::BoundsSet() {
 
 void TWinControl::CaptionSet() {
     if (handle_) platform::setText(handle_, Caption());
+}
+
+void TWinControl::FontSet() {
+    if (handle_) platform::setFont(handle_, DrawingFont().Handle());
+    Invalidate();
+    // Children that take this font take the change with it.
+    for (TControl* c = firstChild_; c; c = c->nextSibling_)
+        if (c->ParentFont()) c->FontSet();
 }
 
 void TWinControl::InsertChild(TControl* c) {

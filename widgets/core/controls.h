@@ -11,10 +11,24 @@
 namespace platform {
 struct Window;
 struct Font;
+struct Canvas;
 }  // namespace platform
 
 class TControl;
+class TForm;
 class TWinControl;
+
+// A rectangle of pixels, Right and Bottom just outside it.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    bool Intersects(const TRect& o) const {
+        return !Empty() && !o.Empty() && Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
+    }
+    bool Contains(const TRect& o) const {
+        return Left <= o.Left && Top <= o.Top && o.Right <= Right && o.Bottom <= Bottom;
+    }
+};
 
 using TFontCharset = std::uint8_t;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
@@ -55,6 +69,8 @@ public:
 
 private:
     friend class TControl;
+    template <class T>
+    void Set(T& field, T value);
     void Changed();
 
     String name_;
@@ -77,6 +93,8 @@ public:
     TWinControl* Parent() const { return parent_; }
     void SetParent(TWinControl* parent);
     TControl* NextSibling() const { return nextSibling_; }
+    // The form it stands on (itself, for a form); null when there is none.
+    TForm* ParentForm() const;
 
     // Pixels; Left and Top relative to the parent's client area (the
     // screen's, for a form). Each setter moves the control at once.
@@ -89,6 +107,7 @@ public:
     void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
     void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
     virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
 
     const String& Caption() const { return caption_; }
     void SetCaption(StrView caption);
@@ -107,12 +126,14 @@ public:
     virtual void Click();
     void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
 
-    // The backend reports a change of place made from outside (the user,
-    // the window manager); nothing is sent back to the native window.
+    // A change of place made from outside (the user, the window manager);
+    // nothing is sent back to the native window.
     void BoundsChanged(int left, int top, int width, int height);
 
     // Repaints whatever shows this control.
     virtual void Invalidate();
+    // A graphic control draws itself on its parent's canvas.
+    virtual void Paint(platform::Canvas& /*canvas*/) {}
 
     // What assistive technology sees of it (see accessible.h).
     virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::Unknown; }
@@ -127,11 +148,15 @@ public:
 protected:
     virtual void BoundsSet() { Invalidate(); }
     virtual void CaptionSet() { Invalidate(); }
+    // The font it is drawn with has changed (its own, or its parent's).
     virtual void FontSet() { Invalidate(); }
+    // Its size has changed, by the program or from outside.
+    virtual void Resized() {}
 
 private:
     friend class TFont;
     friend class TWinControl;
+    void Place(int left, int top, int width, int height);
 
     TWinControl* parent_ = nullptr;
     TControl* nextSibling_ = nullptr;
@@ -171,10 +196,29 @@ public:
     void Invalidate() override;
     TAccessibleStates AccessibleStates() const override;
 
+    // Paints the graphic children that meet `dirty` (in the client area).
+    void PaintControls(platform::Canvas& canvas, TRect dirty);
+
+    // Input, where the core routes it (see upcalls.h). A key reaches the
+    // focused control; true when it acted on it.
+    virtual bool KeyPressed(TKey /*key*/, TShiftState /*shift*/) { return false; }
+    virtual bool KeyReleased(TKey /*key*/, TShiftState /*shift*/) { return false; }
+    virtual void PointerEntered() {}
+    virtual void PointerLeft() {}
+    virtual void PointerPressed(TMouseButton /*button*/, int /*x*/, int /*y*/) {}
+    virtual void PointerReleased(TMouseButton /*button*/, int /*x*/, int /*y*/) {}
+    // Lets go of a press held by the keyboard or the pointer, without
+    // activating anything: the focus went elsewhere, or the pointer was
+    // pressed elsewhere.
+    virtual void CancelPress() {}
+    // Took or lost the focus of its form.
+    virtual void FocusChanged(bool /*focused*/) { Invalidate(); }
+
 protected:
     virtual platform::Window* CreateHandle() { return nullptr; }
     void BoundsSet() override;
     void CaptionSet() override;
+    void FontSet() override;
 
 private:
     friend class TControl;

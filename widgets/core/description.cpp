@@ -326,8 +326,8 @@ private:
     }
 
     TComponent* create(TForm& container, const Token& name, const Token& cls) {
-        const TClass* type = FindComponentClass(cls.text);
-        if (!type) {
+        const TRegisteredClass* registered = FindComponentClass(cls.text);
+        if (!registered) {
             fail(cls, "unknown class '%.*s'", int(cls.text.size()), cls.text.data());
             return nullptr;
         }
@@ -341,12 +341,13 @@ private:
                  form_.ClassType().Name);
             return nullptr;
         }
+        const TClass* type = registered->Class;
         if (!type->InheritsFrom(*field->Type)) {
             fail(cls, "field '%s' of %s holds a %s, not a %s", field->Name, form_.ClassType().Name,
                  field->Type->Name, type->Name);
             return nullptr;
         }
-        TComponent* c = type->Create(&form_);
+        TComponent* c = registered->Create(&form_);
         c->BeginLoading();
         c->SetName(name.text);
         if (auto* control = As<TControl>(c)) control->SetParent(&container);

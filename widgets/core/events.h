@@ -3,30 +3,20 @@
 
 #include <cstdint>
 
+#include "sets.h"
+
 class TObject;
 
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
 // The keys and mouse buttons held during an event.
-class TShiftState {
-public:
-    constexpr TShiftState() = default;
-    constexpr TShiftState& operator<<(TShiftStateItem i) {
-        bits_ = std::uint16_t(bits_ | (1u << i));
-        return *this;
-    }
-    constexpr TShiftState& operator>>(TShiftStateItem i) {
-        bits_ = std::uint16_t(bits_ & ~(1u << i));
-        return *this;
-    }
-    constexpr bool Contains(TShiftStateItem i) const { return (bits_ >> i) & 1u; }
-    constexpr bool Empty() const { return bits_ == 0; }
-    constexpr bool operator==(TShiftState o) const { return bits_ == o.bits_; }
-    constexpr bool operator!=(TShiftState o) const { return bits_ != o.bits_; }
+using TShiftState = TSet<TShiftStateItem>;
 
-private:
-    std::uint16_t bits_ = 0;
-};
+// The keys the library's own controls act on; a backend names the others
+// Other.
+enum class TKey { Tab, Space, Enter, KeypadEnter, Other };
+
+enum class TMouseButton { Left, Middle, Right, Other };
 
 struct TNotifyEvent {
     using Thunk = void (*)(TObject* self, TObject* Sender);

@@ -26,8 +26,26 @@ TForm::~TForm() {
 
 int TForm::ClientWidth() const { return Width() - platform::frameSize(*this).Width; }
 int TForm::ClientHeight() const { return Height() - platform::frameSize(*this).Height; }
-void TForm::SetClientWidth(int v) { SetWidth(v + platform::frameSize(*this).Width); }
-void TForm::SetClientHeight(int v) { SetHeight(v + platform::frameSize(*this).Height); }
+
+// A description may give the border style after the client size: the
+// frame is added once the style is known.
+void TForm::SetClientWidth(int v) {
+    if (Loading()) loadedClientWidth_ = v;
+    else SetWidth(v + platform::frameSize(*this).Width);
+}
+
+void TForm::SetClientHeight(int v) {
+    if (Loading()) loadedClientHeight_ = v;
+    else SetHeight(v + platform::frameSize(*this).Height);
+}
+
+void TForm::Loaded() {
+    platform::Size frame = platform::frameSize(*this);
+    int width = loadedClientWidth_ >= 0 ? loadedClientWidth_ + frame.Width : Width();
+    int height = loadedClientHeight_ >= 0 ? loadedClientHeight_ + frame.Height : Height();
+    loadedClientWidth_ = loadedClientHeight_ = -1;
+    SetBounds(Left(), Top(), width, height);
+}
 
 platform::Window* TForm::CreateHandle() { return platform::createForm(*this); }
 
@@ -49,15 +67,38 @@ void TForm::Close() {
 
 void TForm::SetActiveControl(TWinControl* c) {
     if (c == activeControl_) return;
+    TWinControl* old = activeControl_;
     activeControl_ = c;
-    if (c && c->HandleAllocated()) platform::setFocus(c->Handle());
+    if (old) old->FocusChanged(false);
+    if (c) c->FocusChanged(true);
+    if (c && c->HandleAllocated()) platform::focusControl(c->Handle());
     if (c && active_)
         if (auto* b = accessibility::bridge()) b->FocusChanged(*c);
+}
+
+bool TForm::KeyPressed(TKey key, TShiftState shift) {
+    if (key == TKey::Tab) {
+        TWinControl* next = FindNextControl(activeControl_, !shift.Contains(ssShift));
+        if (next) SetActiveControl(next);
+        return next != nullptr;
+    }
+    return activeControl_ && activeControl_->KeyPressed(key, shift);
+}
+
+bool TForm::KeyReleased(TKey key, TShiftState shift) {
+    return activeControl_ && activeControl_->KeyReleased(key, shift);
+}
+
+void TForm::CancelPresses(const TWinControl* except) {
+    for (TControl* c = FirstChild(); c; c = c->NextSibling())
+        if (auto* w = As<TWinControl>(c); w && w != except) w->CancelPress();
 }
 
 void TForm::Activated(bool active) {
     if (active == active_) return;
     active_ = active;
+    // Native buttons let go of a press when their window loses the keyboard.
+    if (!active) CancelPresses(nullptr);
     auto* b = accessibility::bridge();
     if (!b) return;
     b->ActivationChanged(*this, active);

@@ -6,18 +6,7 @@
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 
-class TBorderIcons {
-public:
-    constexpr TBorderIcons() = default;
-    constexpr TBorderIcons& operator<<(TBorderIcon i) {
-        bits_ = static_cast<unsigned char>(bits_ | (1u << i));
-        return *this;
-    }
-    constexpr bool Contains(TBorderIcon i) const { return (bits_ >> i) & 1u; }
-
-private:
-    unsigned char bits_ = 0;
-};
+using TBorderIcons = TSet<TBorderIcon>;
 
 class TForm : public TWinControl {
 public:
@@ -58,14 +47,24 @@ public:
     // order and wrapping around; null when there is none.
     TWinControl* FindNextControl(TWinControl* from, bool forward) const;
 
+    // Keys reach the form's window: Tab and Shift+Tab move the focus, the
+    // rest go to the active control.
+    bool KeyPressed(TKey key, TShiftState shift) override;
+    bool KeyReleased(TKey key, TShiftState shift) override;
+    // A press held on any control but `except` is given up.
+    void CancelPresses(const TWinControl* except);
+
     TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Dialog; }
     TAccessibleStates AccessibleStates() const override;
 
 protected:
     platform::Window* CreateHandle() override;
+    void Loaded() override;
 
 private:
     TFormBorderStyle borderStyle_ = bsSizeable;
+    // Asked for while loading, and set once the border style is known.
+    int loadedClientWidth_ = -1, loadedClientHeight_ = -1;
     TBorderIcons borderIcons_ = TBorderIcons() << biSystemMenu << biMinimize << biMaximize;
     String libraryVersion_;
     TWinControl* activeControl_ = nullptr;

@@ -3,12 +3,30 @@
 
 #include "controls.h"
 
+// A push button. Where the backend draws it, the core keeps its state and
+// decides what input does: Space clicks when it is let go, Enter and the
+// keypad's Enter when pressed, the pointer when let go over the button it
+// was pressed on. A press held is given up when the focus leaves the
+// button or the pointer is pressed elsewhere.
 class TButton : public TWinControl {
 public:
     static const TClass Class;
     const TClass& ClassType() const override { return Class; }
 
     explicit TButton(TComponent* Owner);
+
+    // For drawing: the pointer is over it; it is drawn pressed.
+    bool Hot() const { return hot_; }
+    bool Down() const { return (captured_ && hot_) || spaceHeld_; }
+
+    bool KeyPressed(TKey key, TShiftState shift) override;
+    bool KeyReleased(TKey key, TShiftState shift) override;
+    void PointerEntered() override;
+    void PointerLeft() override;
+    void PointerPressed(TMouseButton button, int x, int y) override;
+    void PointerReleased(TMouseButton button, int x, int y) override;
+    void CancelPress() override;
+    void FocusChanged(bool focused) override;
 
     TAccessibleRole AccessibleRole() const override { return TAccessibleRole::PushButton; }
     TTable<TAccessibleAction> AccessibleActions() const override;
@@ -17,6 +35,12 @@ public:
 
 protected:
     platform::Window* CreateHandle() override;
+    void BoundsSet() override;
+
+private:
+    bool hot_ = false;
+    bool captured_ = false;  // pressed with the pointer, not yet let go
+    bool spaceHeld_ = false;
 };
 
 // Text painted by its parent, with no background of its own. With AutoSize
@@ -30,6 +54,8 @@ public:
 
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
+
+    void Paint(platform::Canvas& canvas) override;
 
     TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Label; }
     bool AccessibleHasText() const override { return true; }

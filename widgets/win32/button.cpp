@@ -7,6 +7,8 @@
 #include <windowsx.h>
 
 #include "../core/stdctrls.h"
+#include "../upcalls.h"
+#include "accessible.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -82,6 +84,9 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             OnSetFocus();
             return r;
         }
+        case WM_GETOBJECT:
+            if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
+            return DefSubclassProc(hwnd, msg, wp, lp);
         default: return DefSubclassProc(hwnd, msg, wp, lp);
     }
 }
@@ -89,10 +94,4 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
 
 // Tab, a click, or the system moved the focus here.
-void ButtonWindow::OnSetFocus() { control->SetFocus(); }
-
-void ButtonWindow::Invalidate() {
-    // The caption's font may be another one now.
-    SendMessageW(hwnd, WM_SETFONT, fontOf(*control), FALSE);
-    platform::Window::Invalidate();
-}
+void ButtonWindow::OnSetFocus() { upcall::focused(*control); }

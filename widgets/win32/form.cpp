@@ -5,6 +5,8 @@
 
 #include "../core/forms.h"
 #include "../core/stdctrls.h"
+#include "../upcalls.h"
+#include "accessible.h"
 #include "utf16.h"
 #include "win32.h"
 
@@ -144,6 +146,9 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_MOUSEMOVE: OnMouseMove(wp, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
         case WM_WINDOWPOSCHANGED: OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lp)); break;
         case WM_CLOSE: OnClose(); return 0;
+        case WM_GETOBJECT:
+            if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
+            break;
         default: break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -153,7 +158,11 @@ void FormWindow::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) win32::fail("cannot paint a window");
-    win32::paintGraphicChildren(dc, ps.rcPaint, form());
+    {
+        platform::Canvas canvas(dc);
+        const RECT& r = ps.rcPaint;
+        upcall::paint(form(), canvas, {int(r.left), int(r.top), int(r.right), int(r.bottom)});
+    }
     EndPaint(hwnd, &ps);
 }
 
@@ -163,7 +172,7 @@ void FormWindow::OnCommand(int id, HWND child, UINT code) {
     if (code != BN_CLICKED) return;
     if (!child) child = GetDlgItem(hwnd, id);  // Enter, as dialogs send it
     if (!child || GetParent(child) != hwnd) return;
-    if (ButtonWindow* button = ButtonWindow::fromHandle(child)) button->control->Click();
+    if (ButtonWindow* button = ButtonWindow::fromHandle(child)) upcall::clicked(*button->control);
 }
 
 // Enter clicks the default button: the one that has the focus.
@@ -175,6 +184,7 @@ LRESULT FormWindow::OnGetDefId() {
 }
 
 bool FormWindow::OnActivate(UINT state, bool minimized) {
+    upcall::activated(form(), state != WA_INACTIVE);
     // The focus goes back to the active control, not to the form.
     if (state == WA_INACTIVE || minimized || !form().ActiveControl()) return false;
     FocusActiveControl();
@@ -190,11 +200,11 @@ void FormWindow::OnWindowPosChanged(const WINDOWPOS& pos) {
     if (IsIconic(hwnd)) return;  // a minimised window keeps its place
     RECT r;
     if (!GetWindowRect(hwnd, &r)) win32::fail("cannot read the place of a window");
-    control->BoundsChanged(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    upcall::boundsChanged(*control, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 // Alt+F4, the taskbar's close, the system menu's.
-void FormWindow::OnClose() { form().Close(); }
+void FormWindow::OnClose() { upcall::closeRequested(form()); }
 
 // ---- what the seam asks of a form
 

@@ -1,6 +1,6 @@
 // Pointer motion, as the program sees it.
 
-#include "../core/controls.h"
+#include "../upcalls.h"
 #include "win32.h"
 
 void win32::notePointer() {
@@ -27,8 +27,8 @@ TShiftState win32::shiftOf(WPARAM keys) {
     return s;
 }
 
-void win32::mouseMoved(HWND hwnd, TControl& control, WPARAM keys, POINT client) {
+void win32::mouseMoved(HWND hwnd, TWinControl& control, WPARAM keys, POINT client) {
     POINT screen = client;
     if (!ClientToScreen(hwnd, &screen)) fail("cannot map the pointer to the screen");
-    if (pointerMoved(screen)) control.MouseMove(shiftOf(keys), client.x, client.y);
+    if (pointerMoved(screen)) upcall::pointerMoved(control, shiftOf(keys), client.x, client.y);
 }

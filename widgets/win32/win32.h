@@ -30,6 +30,17 @@ struct platform::Font {
     int height = 0;  // of a line: tmHeight
 };
 
+// A WM_PAINT's device context, set up for the graphic controls' text.
+struct platform::Canvas {
+    explicit Canvas(HDC dc);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas();
+
+    HDC dc = nullptr;
+    HGDIOBJ oldFont = nullptr;  // to select back at the end
+};
+
 namespace win32 {
 
 // One per process: the seam has no context argument, as there is one
@@ -93,8 +104,6 @@ public:
     static ButtonWindow* create(TButton& button, HWND parent);
     static ButtonWindow* fromHandle(HWND hwnd);
 
-    void Invalidate() override;
-
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
@@ -111,9 +120,6 @@ bool pointerMoved(POINT screen);    // and notes it
 TShiftState shiftOf(WPARAM keys);
 // WM_MOUSEMOVE of hwnd, the window of control: to its OnMouseMove, if the
 // pointer really moved.
-void mouseMoved(HWND hwnd, TControl& control, WPARAM keys, POINT client);
-
-// Draws the graphic controls (labels) of a windowed control in dirty.
-void paintGraphicChildren(HDC dc, const RECT& dirty, const TWinControl& parent);
+void mouseMoved(HWND hwnd, TWinControl& control, WPARAM keys, POINT client);
 
 }  // namespace win32

@@ -33,7 +33,12 @@ void platform::showWindow(Window* w) { w->Show(); }
 
 void platform::hideWindow(Window* w) { ShowWindow(w->hwnd, SW_HIDE); }
 
-void platform::setFocus(Window* w) {
+void platform::setFont(Window* w, Font* f) {
+    // Returns nothing to check; the control redraws at once.
+    SendMessageW(w->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(f->handle), TRUE);
+}
+
+void platform::focusControl(Window* w) {
     // The form gives the focus when it is active; until then it remembers.
     if (auto* form = win32::FormWindow::fromHandle(GetAncestor(w->hwnd, GA_ROOT))) form->FocusActiveControl();
 }

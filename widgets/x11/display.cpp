@@ -1,23 +1,35 @@
 // The connection to the X server: opening, closing, and what ends it.
 
 #include <X11/XKBlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+#include <errno.h>  // program_invocation_short_name
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-#include "drw.h"
 #include "x11.h"
 
 namespace x11 {
 
 Connection& conn() {
-    static Connection c;
-    return c;
+    // Never destroyed: see Connection.
+    alignas(Connection) static unsigned char storage[sizeof(Connection)];
+    static Connection* c = new (storage) Connection;
+    return *c;
+}
+
+String escaped(StrView s) {
+    String out;
+    for (char ch : s) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b == '\n') out.append("\\n");
+        else if (b == '\t') out.append("\\t");
+        else if (b == '\\') out.append("\\\\");
+        else if (b < 0x20 || b == 0x7F) out.append(String::format("\\x%02X", b));
+        else out.push_back(ch);
+    }
+    return out;
 }
 
 namespace {
@@ -29,86 +41,113 @@ const char* const kAtomNames[AtomCount] = {
     "_MOTIF_WM_HINTS",
 };
 
-int wakeWrite = -1;
-
 // Xlib calls this when the server goes away; the display is unusable after
 // it, so nothing may touch it again, not even to close windows.
 int onIOError(Display* dpy) {
     const char* name = DisplayString(dpy);
-    char msg[256];
-    int n = std::snprintf(msg, sizeof msg, "%s: lost the connection to the X server on \"%s\"\n",
-                          program_invocation_short_name, name ? name : "");
-    if (n > 0) {
-        ssize_t r = write(STDERR_FILENO, msg, size_t(n) < sizeof msg ? size_t(n) : sizeof msg - 1);
-        (void)r;
-    }
+    String line = String::format("%s: lost the connection to the X server on \"%s\"\n",
+                                 program_invocation_short_name, escaped(name ? name : "").c_str());
+    ssize_t r = write(STDERR_FILENO, line.c_str(), line.size());
+    (void)r;
     _exit(EXIT_FAILURE);
 }
 
-// SIGTERM and SIGINT ask the main form to close, as a window manager would.
-// The loop learns of it through a pipe it polls beside the X connection.
-void onSignal(int) {
-    int saved = errno;
-    char b = 1;
-    ssize_t r = write(wakeWrite, &b, 1);
-    (void)r;
-    errno = saved;
-}
-
-bool openWakePipe(String& error) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot create the pipe for signals";
-        return false;
+// Any client may destroy, unmap or reparent our windows between a request
+// and its handling, so an error about a window is part of life: it is told
+// once, and the program goes on. Only the loss of the connection ends it.
+int onError(Display* dpy, XErrorEvent* e) {
+    Connection& c = conn();
+    if (c.trapping) {
+        c.trappedError = e->error_code;
+        return 0;
     }
-    conn().wakeFd = fds[0];
-    wakeWrite = fds[1];
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    return true;
+    if (c.reportedError) return 0;
+    c.reportedError = true;
+    char text[128] = "";
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    char request[32];
+    std::snprintf(request, sizeof request, "%d", e->request_code);
+    char name[128] = "";
+    XGetErrorDatabaseText(dpy, "XRequest", request, request, name, sizeof name);
+    std::fprintf(stderr, "%s: the X server refused a request (%s, %s on 0x%lx); going on\n",
+                 program_invocation_short_name, escaped(text).c_str(), escaped(name).c_str(), e->resourceid);
+    return 0;
 }
 
 }  // namespace
-}  // namespace x11
 
-using x11::conn;
+bool Palette::allocate(Display* dpy, Visual* visual, Colormap colormap, String& error) {
+    // A light theme in the manner of current desktops.
+    static const unsigned char kRgb[ColourCount][3] = {
+        {0x00, 0x00, 0x00},  // Text
+        {0xF0, 0xF0, 0xF0},  // Face
+        {0xE1, 0xE1, 0xE1},  // ButtonFill
+        {0xAD, 0xAD, 0xAD},  // ButtonBorder
+        {0xE5, 0xF1, 0xFB},  // HoverFill
+        {0x00, 0x78, 0xD7},  // HoverBorder
+        {0xCC, 0xE4, 0xF7},  // PressedFill
+        {0x00, 0x54, 0x99},  // PressedBorder
+        {0x00, 0x78, 0xD7},  // Focus
+    };
+    release();
+    dpy_ = dpy;
+    visual_ = visual;
+    colormap_ = colormap;
+    for (; allocated_ < ColourCount; ++allocated_) {
+        XRenderColor rc;
+        rc.red = static_cast<unsigned short>(kRgb[allocated_][0] * 0x101);
+        rc.green = static_cast<unsigned short>(kRgb[allocated_][1] * 0x101);
+        rc.blue = static_cast<unsigned short>(kRgb[allocated_][2] * 0x101);
+        rc.alpha = 0xFFFF;
+        if (!XftColorAllocValue(dpy, visual, colormap, &rc, &colours_[allocated_])) {
+            error = "cannot allocate the colours of the theme";
+            return false;
+        }
+    }
+    return true;
+}
 
-bool platform::initialize(String& error) {
-    x11::Connection& c = conn();
-    c.dpy = XOpenDisplay(nullptr);
-    if (!c.dpy) {
+void Palette::release() {
+    while (allocated_ > 0) XftColorFree(dpy_, visual_, colormap_, &colours_[--allocated_]);
+}
+
+bool Connection::open(String& error) {
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
         const char* name = XDisplayName(nullptr);
-        error = name && *name ? String::format("cannot open display \"%s\"", name)
+        error = name && *name ? String::format("cannot open display \"%s\"", escaped(name).c_str())
                               : String("cannot open display: DISPLAY is not set");
         return false;
     }
-    XSetIOErrorHandler(x11::onIOError);
-    c.screen = DefaultScreen(c.dpy);
-    c.root = RootWindow(c.dpy, c.screen);
-    c.visual = DefaultVisual(c.dpy, c.screen);
-    c.colormap = DefaultColormap(c.dpy, c.screen);
-    c.gc = XCreateGC(c.dpy, c.root, 0, nullptr);
-    XInternAtoms(c.dpy, const_cast<char**>(x11::kAtomNames), x11::AtomCount, False, c.atoms);
+    XSetIOErrorHandler(onIOError);
+    XSetErrorHandler(onError);
+    screen = DefaultScreen(dpy);
+    root = RootWindow(dpy, screen);
+    visual = DefaultVisual(dpy, screen);
+    colormap = DefaultColormap(dpy, screen);
+    gc = XCreateGC(dpy, root, 0, nullptr);
+    XInternAtoms(dpy, const_cast<char**>(kAtomNames), AtomCount, False, atoms);
     // One press and one release for a held key, so that holding the space
     // bar clicks once.
-    XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
-    return x11::drw::init(error) && x11::openWakePipe(error);
+    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    return palette.allocate(dpy, visual, colormap, error);
 }
 
-void platform::shutdown() {
-    x11::Connection& c = conn();
-    if (!c.dpy) return;
-    x11::drw::done();
-    XFreeGC(c.dpy, c.gc);
-    XCloseDisplay(c.dpy);
-    c.dpy = nullptr;
+void Connection::close() {
+    if (!dpy) return;
+    palette.release();
+    XFreeGC(dpy, gc);
+    XCloseDisplay(dpy);
+    dpy = nullptr;
 }
+
+}  // namespace x11
+
+bool platform::initialize(String& error) { return x11::conn().open(error); }
+
+void platform::shutdown() { x11::conn().close(); }
 
 void platform::fatal(StrView message) {
     std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(message.size()), message.data());
-    std::exit(EXIT_FAILURE);
+    std::_Exit(EXIT_FAILURE);
 }

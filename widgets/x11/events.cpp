@@ -1,5 +1,6 @@
 // The event loop: one switch over X event types, each case decoding its
-// event for the component it concerns.
+// event for the core (see upcalls.h). Painting waits until the queue is
+// drained, so that nothing is drawn that the next event would undo.
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -10,7 +11,7 @@
 
 #include "../atspi/atspi.h"
 #include "../core/forms.h"
-#include "../core/stdctrls.h"
+#include "../upcalls.h"
 #include "x11.h"
 
 using namespace x11;
@@ -30,42 +31,44 @@ TShiftState shiftOf(unsigned state) {
 
 TForm& formOf(platform::Window& w) { return static_cast<TForm&>(*w.control); }
 
-bool windowManagerRunning() {
+// The window a property of type WINDOW names; None when it has none.
+::Window windowProperty(::Window of, Atom property) {
     Connection& c = conn();
-    Atom type;
-    int format;
-    unsigned long items, after;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    int status = XGetWindowProperty(c.dpy, c.root, c.atoms[_NET_SUPPORTING_WM_CHECK], 0, 1, False, XA_WINDOW,
-                                    &type, &format, &items, &after, &data);
-    bool found = status == Success && items == 1;
+    ::Window named = None;
+    int error = trap([&] {
+        if (XGetWindowProperty(c.dpy, of, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                               &data) == Success &&
+            type == XA_WINDOW && format == 32 && items == 1)
+            named = ::Window(reinterpret_cast<unsigned long*>(data)[0]);
+    });
     if (data) XFree(data);
-    return found;
+    return error ? None : named;
 }
 
-bool firstPaintDone = false;
+// As EWMH has it: the root names a window, and that window, which must
+// exist, names itself. A window manager that died leaves the root's
+// property naming a window that is gone.
+bool windowManagerRunning() {
+    Atom check = conn().atoms[_NET_SUPPORTING_WM_CHECK];
+    ::Window named = windowProperty(conn().root, check);
+    return named != None && windowProperty(named, check) == named;
+}
+
+bool formExposed = false;  // so the screen reader bridge starts after the first paint
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    if (w.isForm) {
-        int x1 = e.x + e.width, y1 = e.y + e.height;
-        if (w.damageX1 <= w.damageX0) {
-            w.damageX0 = e.x;
-            w.damageY0 = e.y;
-            w.damageX1 = x1;
-            w.damageY1 = y1;
-        } else {
-            if (e.x < w.damageX0) w.damageX0 = e.x;
-            if (e.y < w.damageY0) w.damageY0 = e.y;
-            if (x1 > w.damageX1) w.damageX1 = x1;
-            if (y1 > w.damageY1) w.damageY1 = y1;
-        }
-        if (e.count == 0) {
-            paintForm(w);
-            firstPaintDone = true;
-        }
-    } else if (e.count == 0) {
-        paintButton(w);
-    }
+    formExposed = formExposed || w.isForm;
+    if (w.isForm)
+        w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
+                      static_cast<unsigned short>(e.height)},
+                     true);
+    else
+        w.drawn = false;  // its pixels are lost, whatever its look
+    w.dirty = true;
 }
 
 void onMotion(platform::Window& w, XEvent& e) {
@@ -78,86 +81,118 @@ void onMotion(platform::Window& w, XEvent& e) {
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(c.dpy, &e);
     }
-    w.control->MouseMove(shiftOf(e.xmotion.state), e.xmotion.x, e.xmotion.y);
+    upcall::pointerMoved(*w.control, shiftOf(e.xmotion.state), e.xmotion.x, e.xmotion.y);
 }
 
-void onCrossing(platform::Window& w, bool inside) {
-    if (w.isForm || w.hover == inside) return;
-    w.hover = inside;
-    platform::invalidate(&w);
+void onCrossing(platform::Window& w, const XCrossingEvent& e, bool inside) {
+    // A grab's start and end are no crossing of the pointer.
+    if (w.isForm || e.mode != NotifyNormal) return;
+    if (inside) upcall::pointerEntered(*w.control);
+    else upcall::pointerLeft(*w.control);
+}
+
+TMouseButton buttonOf(unsigned b) {
+    switch (b) {
+        case Button1: return TMouseButton::Left;
+        case Button2: return TMouseButton::Middle;
+        case Button3: return TMouseButton::Right;
+        default: return TMouseButton::Other;
+    }
 }
 
 void onButton(platform::Window& w, const XButtonEvent& e, bool press) {
-    if (w.isForm || e.button != Button1) return;
-    if (press) {
-        w.mouseDown = true;
-        w.control->SetFocus();
-        platform::invalidate(&w);
-        return;
+    if (press) upcall::pointerPressed(*w.control, buttonOf(e.button), e.x, e.y);
+    else upcall::pointerReleased(*w.control, buttonOf(e.button), e.x, e.y);
+}
+
+TKey keyOf(KeySym sym) {
+    switch (sym) {
+        case XK_Tab:
+        case XK_ISO_Left_Tab: return TKey::Tab;
+        case XK_space: return TKey::Space;
+        case XK_Return: return TKey::Enter;
+        case XK_KP_Enter: return TKey::KeypadEnter;
+        default: return TKey::Other;
     }
-    if (!w.mouseDown) return;
-    w.mouseDown = false;
-    platform::invalidate(&w);
-    // A click is a press and a release over the same button.
-    if (e.x >= 0 && e.y >= 0 && e.x < w.control->Width() && e.y < w.control->Height()) w.control->Click();
 }
 
 void onKey(platform::Window& w, XKeyEvent& e, bool press) {
     if (!w.isForm) return;
-    TForm& form = formOf(w);
-    TWinControl* active = form.ActiveControl();
-    platform::Window* focused = active ? active->Handle() : nullptr;
-    KeySym key = XLookupKeysym(&e, 0);
-    if (key == XK_Tab || key == XK_ISO_Left_Tab) {
-        if (!press) return;
-        bool back = (e.state & ShiftMask) || key == XK_ISO_Left_Tab;
-        TWinControl* next = form.FindNextControl(active, !back);
-        if (focused && focused->keyDown) focused->keyDown = false;
-        if (next) form.SetActiveControl(next);
-    } else if (key == XK_space && focused) {
-        // Space clicks when it is let go, as on other desktops.
-        if (press) {
-            focused->keyDown = true;
-            platform::invalidate(focused);
-        } else if (focused->keyDown) {
-            focused->keyDown = false;
-            platform::invalidate(focused);
-            active->Click();
-        }
-    } else if ((key == XK_Return || key == XK_KP_Enter) && press && active) {
-        active->Click();
-    }
+    KeySym sym = XLookupKeysym(&e, 0);
+    TShiftState shift = shiftOf(e.state);
+    // Some keyboard maps give Shift+Tab a key of its own.
+    if (XLookupKeysym(&e, 1) == XK_ISO_Left_Tab && (e.state & ShiftMask)) sym = XK_ISO_Left_Tab;
+    if (sym == XK_ISO_Left_Tab) shift << ssShift;
+    if (press) upcall::keyPressed(formOf(w), keyOf(sym), shift);
+    else upcall::keyReleased(formOf(w), keyOf(sym), shift);
+}
+
+void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
+    // Grabs (a window manager's Alt+Tab) and the focus moving within the
+    // window are no change of the active window.
+    if (!w.isForm || e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer ||
+        e.detail == NotifyInferior)
+        return;
+    upcall::activated(formOf(w), in);
 }
 
 void onConfigure(platform::Window& w, const XConfigureEvent& e) {
     if (!w.isForm) return;
     TControl& c = *w.control;
-    // Real events from inside a window manager's frame give the place in the
-    // frame; the synthetic ones it sends give it on the screen.
+    // The size only from the server itself: any client may send a
+    // ConfigureNotify. A window manager sends one with the place on the
+    // screen; the server's own give it in the parent, which is the screen
+    // until a window manager puts a frame around the window.
     bool onScreen = e.send_event || !w.reparented;
-    c.BoundsChanged(onScreen ? e.x : c.Left(), onScreen ? e.y : c.Top(), e.width, e.height);
+    int width = e.send_event ? c.Width() : e.width;
+    int height = e.send_event ? c.Height() : e.height;
+    upcall::boundsChanged(c, onScreen ? e.x : c.Left(), onScreen ? e.y : c.Top(), width, height);
 }
 
-void onMap(platform::Window& w) {
-    if (!w.isForm || w.mapped) return;
-    w.mapped = true;
-    // Without a window manager no one else gives the new window the keyboard.
-    if (!windowManagerRunning()) XSetInputFocus(conn().dpy, w.xid, RevertToParent, CurrentTime);
+// Whether the server shows the window now: another client may have
+// unmapped it since it was mapped.
+bool viewable(::Window xid) {
+    XWindowAttributes a;
+    a.map_state = IsUnmapped;
+    int error = trap([&] { XGetWindowAttributes(conn().dpy, xid, &a); });
+    return !error && a.map_state == IsViewable;
 }
 
-// The window manager (or, without one, onMap) gave the form the keyboard,
-// or took it away; focus moving within the form changes nothing.
-void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
-    if (!w.isForm || e.mode == NotifyGrab || e.mode == NotifyUngrab) return;
-    if (e.detail == NotifyInferior || e.detail == NotifyPointer) return;
-    formOf(w).Activated(in);
+// Without a window manager no one else gives the new window the keyboard.
+// It can still be unmapped between the question and the request: the
+// refusal that brings is expected, and passed over.
+void takeFocus(platform::Window& w) {
+    if (windowManagerRunning() || !viewable(w.xid)) return;
+    trap([&] { XSetInputFocus(conn().dpy, w.xid, RevertToParent, CurrentTime); });
+}
+
+void onMap(platform::Window& w, bool mapped) {
+    if (!w.isForm || w.mapped == mapped) return;
+    w.mapped = mapped;
+    w.wantsFocus = mapped;
+}
+
+// What need not stand before the first paint: the round trips of taking
+// the focus, the icon.
+void afterPaint() {
+    for (platform::Window* w = conn().windows; w; w = w->next) {
+        if (!w->isForm) continue;
+        if (!w->iconSet) {
+            w->iconSet = true;
+            setIcon(w->xid);
+        }
+        if (w->wantsFocus) {
+            w->wantsFocus = false;
+            takeFocus(*w);
+        }
+    }
 }
 
 void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
     Connection& c = conn();
     if (w.isForm && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
         Atom(e.data.l[0]) == c.atoms[WM_DELETE_WINDOW])
-        formOf(w).Close();
+        upcall::closeRequested(formOf(w));
 }
 
 void deliverKey(XKeyEvent& e) {
@@ -170,8 +205,8 @@ void dispatch(XEvent& e) {
     switch (e.type) {
         case Expose: onExpose(*w, e.xexpose); break;
         case MotionNotify: onMotion(*w, e); break;
-        case EnterNotify: onCrossing(*w, true); break;
-        case LeaveNotify: onCrossing(*w, false); break;
+        case EnterNotify: onCrossing(*w, e.xcrossing, true); break;
+        case LeaveNotify: onCrossing(*w, e.xcrossing, false); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
         case ButtonRelease: onButton(*w, e.xbutton, false); break;
         case KeyPress:
@@ -183,26 +218,25 @@ void dispatch(XEvent& e) {
         case FocusOut: onFocus(*w, e.xfocus, false); break;
         case ConfigureNotify: onConfigure(*w, e.xconfigure); break;
         case ReparentNotify: w->reparented = e.xreparent.parent != conn().root; break;
-        case MapNotify: onMap(*w); break;
-        case UnmapNotify: w->mapped = false; break;
+        case MapNotify: onMap(*w, true); break;
+        case UnmapNotify: onMap(*w, false); break;
         case ClientMessage: onClientMessage(*w, e.xclient); break;
         default: break;
     }
 }
 
 // A signal arrived: close the main form, as a window manager's close does.
-void onWake(TApplication& app) {
-    char buf[64];
-    while (read(conn().wakeFd, buf, sizeof buf) > 0) {
-    }
-    if (TForm* f = app.MainForm()) f->Close();
+void onSignal(TApplication& app) {
+    if (!takeSignals()) return;
+    if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
 }  // namespace
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeFd, POLLIN, 0}};
+    c.looping = 1;
+    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     bool bridgeStarted = false;
     while (!app.Terminated()) {
         if (XPending(c.dpy) > 0) {  // flushes what the handlers asked for
@@ -211,17 +245,20 @@ void platform::run(TApplication& app) {
             dispatch(e);
             continue;
         }
+        paintDirty();
+        afterPaint();
         // Screen readers: once the window is painted and all is quiet.
-        if (firstPaintDone && !bridgeStarted) {
+        if (formExposed && !bridgeStarted) {
             bridgeStarted = true;
             atspi::start(c.dpy);
         }
+        if (XPending(c.dpy) > 0) continue;
         int timeout = -1;
         int bridgeFds = atspi::prepare(fds + 2, timeout);
         // Nothing to do: sleep until the server, a signal or the bridge speaks.
         if (poll(fds, nfds_t(2 + bridgeFds), timeout) < 0 && errno != EINTR) fatal("cannot wait for events");
         atspi::handle(fds + 2, bridgeFds);
-        if (fds[1].revents & POLLIN) onWake(app);
+        if (fds[1].revents & POLLIN) onSignal(app);
     }
     // What is queued already is still handled; nothing new is waited for.
     for (int n = XEventsQueued(c.dpy, QueuedAfterReading); n > 0; --n) {
@@ -231,4 +268,5 @@ void platform::run(TApplication& app) {
     }
     atspi::stop();
     XFlush(c.dpy);
+    c.looping = 0;
 }

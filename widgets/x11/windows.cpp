@@ -9,14 +9,17 @@
 
 #include "../core/forms.h"
 #include "../core/stdctrls.h"
-#include "drw.h"
 #include "x11.h"
 
 using x11::conn;
 
 namespace {
 
-constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+// A press on the form is seen (it gives up a press held on a button), but
+// the grab it starts must not keep motion from the buttons: with
+// OwnerGrabButtonMask the pointer's events still go where they would.
+constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                             ButtonPressMask | OwnerGrabButtonMask;
 constexpr long kButtonEvents = ExposureMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask |
                                ButtonPressMask | ButtonReleaseMask;
 
@@ -36,8 +39,7 @@ platform::Window* newWindow(::Window xid, TWinControl& control, bool isForm) {
     w->xid = xid;
     w->control = &control;
     w->isForm = isForm;
-    w->draw = XftDrawCreate(c.dpy, xid, c.visual, c.colormap);
-    if (!w->draw) platform::fatal("cannot create a drawing surface for a window");
+    w->surface.create(xid);
     w->next = c.windows;
     c.windows = w;
     return w;
@@ -124,10 +126,21 @@ void setFormProperties(::Window xid, const TForm& form) {
         XChangeProperty(c.dpy, xid, c.atoms[x11::_MOTIF_WM_HINTS], c.atoms[x11::_MOTIF_WM_HINTS], 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(&mwm), 5);
     }
-    x11::setIcon(xid);
 }
 
 }  // namespace
+
+void x11::Surface::create(::Window xid) {
+    Connection& c = conn();
+    release();
+    draw_ = XftDrawCreate(c.dpy, xid, c.visual, c.colormap);
+    if (!draw_) platform::fatal("cannot create a drawing surface for a window");
+}
+
+void x11::Surface::release() {
+    if (draw_ && conn().dpy) XftDrawDestroy(draw_);
+    draw_ = nullptr;
+}
 
 platform::Window* x11::findWindow(::Window xid) {
     for (platform::Window* w = conn().windows; w; w = w->next)
@@ -143,7 +156,7 @@ platform::Size platform::frameSize(const TForm&) {
 platform::Window* platform::createForm(TForm& form) {
     x11::Connection& c = conn();
     XSetWindowAttributes a = {};
-    a.background_pixel = x11::drw::colour(x11::drw::Face).pixel;
+    a.background_pixel = c.palette[x11::Face].pixel;
     a.bit_gravity = NorthWestGravity;
     a.event_mask = kFormEvents;
     ::Window xid = XCreateWindow(c.dpy, c.root, form.Left(), form.Top(), dim(form.Width()), dim(form.Height()),
@@ -157,7 +170,7 @@ platform::Window* platform::createButton(TButton& button, Window* parent) {
     if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
     x11::Connection& c = conn();
     XSetWindowAttributes a = {};
-    a.background_pixel = x11::drw::colour(x11::drw::ButtonFill).pixel;
+    a.background_pixel = c.palette[x11::ButtonFill].pixel;
     a.event_mask = kButtonEvents;
     ::Window xid = XCreateWindow(c.dpy, parent->xid, button.Left(), button.Top(), dim(button.Width()),
                                  dim(button.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -174,10 +187,8 @@ void platform::destroyWindow(Window* w) {
             break;
         }
     }
-    if (c.dpy) {
-        XftDrawDestroy(w->draw);
-        XDestroyWindow(c.dpy, w->xid);
-    }
+    w->surface.release();
+    if (c.dpy) XDestroyWindow(c.dpy, w->xid);
     delete w;
 }
 
@@ -186,19 +197,32 @@ void platform::setBounds(Window* w, int left, int top, int width, int height) {
 }
 
 void platform::setText(Window* w, StrView text) {
-    if (w->isForm) setTitle(w->xid, text);
-    else invalidate(w);
+    if (w->isForm) {
+        setTitle(w->xid, text);
+        return;
+    }
+    w->drawn = false;
+    invalidate(w);
+}
+
+void platform::setFont(Window* w, Font*) {
+    // Painting takes the control's font as it is then.
+    w->drawn = false;
+    invalidate(w);
 }
 
 void platform::showWindow(Window* w) { XMapWindow(conn().dpy, w->xid); }
 
 void platform::hideWindow(Window* w) { XUnmapWindow(conn().dpy, w->xid); }
 
-void platform::setFocus(Window* w) {
-    // Repaint the buttons of that form: the old focus and the new.
-    TWinControl* form = w->control->Parent();
-    for (Window* o = conn().windows; o; o = o->next)
-        if (!o->isForm && o->control->Parent() == form) invalidate(o);
-}
+// The form's window has the keyboard, and the core routes keys to its
+// active control.
+void platform::focusControl(Window*) {}
 
-void platform::invalidate(Window* w) { XClearArea(conn().dpy, w->xid, 0, 0, 0, 0, True); }
+void platform::invalidate(Window* w) {
+    if (w->isForm) {
+        TControl& c = *w->control;
+        w->damage.add({0, 0, static_cast<unsigned short>(c.Width()), static_cast<unsigned short>(c.Height())}, false);
+    }
+    w->dirty = true;
+}

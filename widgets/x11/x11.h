@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
+#include <csignal>
+
+#include "../core/controls.h"
 #include "../platform.h"
 
 class TWinControl;
@@ -25,9 +28,47 @@ enum AtomId {
     AtomCount
 };
 
-// The connection, opened by platform::initialize. One per process: the seam
-// has no context argument, as there is one windowing system per program.
-struct Connection {
+// The theme's colours, as the screen's visual holds them.
+enum Colour {
+    Text,
+    Face,  // the form's background
+    ButtonFill,
+    ButtonBorder,
+    HoverFill,
+    HoverBorder,
+    PressedFill,
+    PressedBorder,
+    Focus,
+    ColourCount
+};
+
+class Palette {
+public:
+    Palette() = default;
+    Palette(const Palette&) = delete;
+    Palette& operator=(const Palette&) = delete;
+    ~Palette() { release(); }
+
+    bool allocate(Display* dpy, Visual* visual, Colormap colormap, String& error);
+    void release();
+    const XftColor& operator[](Colour c) const { return colours_[c]; }
+
+private:
+    Display* dpy_ = nullptr;
+    Visual* visual_ = nullptr;
+    Colormap colormap_ = 0;
+    XftColor colours_[ColourCount] = {};
+    int allocated_ = 0;
+};
+
+// The connection to the X server, and all the backend keeps beside it. One
+// per process, as the seam has no context argument; it is never destroyed,
+// as it must outlive the application object, which closes it at exit.
+class Connection {
+public:
+    bool open(String& error);
+    void close();
+
     Display* dpy = nullptr;
     int screen = 0;
     ::Window root = 0;
@@ -35,36 +76,115 @@ struct Connection {
     Colormap colormap = 0;
     GC gc = nullptr;  // for dashed lines, which Xft does not draw
     Atom atoms[AtomCount] = {};
+    Palette palette;
     platform::Window* windows = nullptr;  // every live window
-    int wakeFd = -1;                      // read end of the signal pipe
+
+    // SIGTERM and SIGINT, caught from the start of the process on (see
+    // signals.cpp): a signal writes to the pipe, which the loop polls.
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    volatile std::sig_atomic_t looping = 0;
+
+    // A protocol error that the code asking for it expects (see trap()).
+    bool trapping = false;
+    int trappedError = 0;
+    bool reportedError = false;  // the one line for unexpected errors
 };
 Connection& conn();
+
+// Runs `request` and waits for the server's answer; the X error it gave,
+// or 0. For requests about windows that may be gone.
+template <class F>
+int trap(F&& request) {
+    Connection& c = conn();
+    XSync(c.dpy, False);
+    c.trapping = true;
+    c.trappedError = 0;
+    request();
+    XSync(c.dpy, False);
+    c.trapping = false;
+    return c.trappedError;
+}
+
+// Owns the XftDraw of one window.
+class Surface {
+public:
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    ~Surface() { release(); }
+    void create(::Window xid);
+    void release();
+    XftDraw* get() const { return draw_; }
+
+private:
+    XftDraw* draw_ = nullptr;
+};
+
+// Areas of a window to repaint: the server cleared those it exposed, the
+// program's own invalidations are not cleared yet.
+class Damage {
+public:
+    void add(const XRectangle& r, bool cleared);
+    bool empty() const { return count_ == 0; }
+    void reset() { count_ = 0; uncleared_ = false; }
+    const XRectangle* rects() const { return rects_; }
+    int count() const { return count_; }
+    bool uncleared() const { return uncleared_; }
+    TRect bounds() const;
+
+private:
+    static constexpr int kMax = 16;  // beyond: one rectangle around them all
+    XRectangle rects_[kMax];
+    int count_ = 0;
+    bool uncleared_ = false;
+};
+
+// How a button was last drawn, so that a state changed and changed back
+// costs no paint.
+struct ButtonLook {
+    bool hot = false, down = false, focused = false;
+    bool operator==(const ButtonLook& o) const { return hot == o.hot && down == o.down && focused == o.focused; }
+};
 
 }  // namespace x11
 
 struct platform::Window {
     ::Window xid = 0;
     TWinControl* control = nullptr;
-    XftDraw* draw = nullptr;
+    x11::Surface surface;
     bool isForm = false;
     bool reparented = false;  // by a window manager
     bool mapped = false;
-    // Buttons: the pointer is over it; it is held down by the mouse or by
-    // the space bar.
-    bool hover = false;
-    bool mouseDown = false;
-    bool keyDown = false;
-    // Forms: the area exposed since the last paint.
-    int damageX0 = 0, damageY0 = 0, damageX1 = 0, damageY1 = 0;
+    bool wantsFocus = false;  // forms: mapped, the keyboard not yet asked for
+    bool iconSet = false;
+    // Painting waits until the event queue is drained.
+    bool dirty = false;
+    x11::Damage damage;      // forms
+    x11::ButtonLook look;    // buttons: as drawn, when drawn is set
+    bool drawn = false;
     platform::Window* next = nullptr;
+};
+
+struct platform::Font {
+    XftFont* xft = nullptr;
+    ~Font();
+};
+
+struct platform::Canvas {
+    XftDraw* draw = nullptr;
 };
 
 namespace x11 {
 
 platform::Window* findWindow(::Window xid);
-void paintForm(platform::Window& w);
-void paintButton(platform::Window& w);
+// Paints every window marked dirty: forms first, flushed, then buttons.
+void paintDirty();
 // Sets _NET_WM_ICON from the application icon the program carries.
 void setIcon(::Window xid);
+// Empties the signal pipe; true when a signal came.
+bool takeSignals();
+// Control characters of s as escapes, so that a message stays one line.
+String escaped(StrView s);
 
 }  // namespace x11

@@ -1,0 +1,125 @@
+# What the packages carry besides the program, made in the build folder from
+# res/ and LICENSE, and how CPack packs the install rules:
+#
+#   cd build && cpack -G DEB            opros_<version>_<arch>.deb
+#   cd build-windows && cpack -G ZIP    opros-<version>-win64.zip
+#
+# The version is the one of project(); the changelog's top entry must agree
+# with it, and gives the date of the release.
+
+set(OPROS_PACKAGE_DIR "${PROJECT_BINARY_DIR}/package")
+set(OPROS_APP_ID net.oprosdevs.opros)
+set(OPROS_CONTACT "The opros developers <developers@oprosdevs.net>")
+file(MAKE_DIRECTORY "${OPROS_PACKAGE_DIR}")
+
+set(changelog "${PROJECT_SOURCE_DIR}/res/debian/changelog")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}" "${PROJECT_SOURCE_DIR}/LICENSE")
+
+# The top entry: "opros (VERSION) DISTRIBUTION; urgency=..." and, ending it,
+# " -- NAME <ADDRESS>  Day, DD Mon YYYY HH:MM:SS +ZZZZ".
+file(READ "${changelog}" text)
+if(NOT text MATCHES "^opros \\(([^)\n]+)\\) [^\n]+\n")
+    message(FATAL_ERROR "${changelog}:1: not the first line of an entry for opros, as in \"opros (1.2.3) unstable; urgency=medium\"")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${changelog}:1: the latest entry is for version ${CMAKE_MATCH_1}, but project() says "
+                        "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at the top")
+endif()
+if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+\n")
+    message(FATAL_ERROR "${changelog}: the latest entry has no trailer line as in "
+                        "\" -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000\", "
+                        "with two spaces before the date")
+endif()
+set(day "${CMAKE_MATCH_1}")
+set(year "${CMAKE_MATCH_3}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+if(month LESS 0)
+    message(FATAL_ERROR "${changelog}: \"${CMAKE_MATCH_2}\" in the latest entry's date is not a month")
+endif()
+math(EXPR month "${month} + 1")
+if(month LESS 10)
+    set(month "0${month}")
+endif()
+if(day LESS 10)
+    set(day "0${day}")
+endif()
+set(OPROS_RELEASE_DATE "${year}-${month}-${day}")
+
+# The licence: its copyright line, and the text below it.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n+(Permission is hereby granted[^\n]*\n.*)$")
+    message(FATAL_ERROR "${PROJECT_SOURCE_DIR}/LICENSE: no \"Copyright (c) ...\" line followed by the MIT licence's text")
+endif()
+set(OPROS_COPYRIGHT "${CMAKE_MATCH_1}")
+set(license_text "${CMAKE_MATCH_2}")
+
+if(WIN32)
+    # Beside opros.exe in the zip, with the line ends a Windows user's
+    # editor expects, and a byte-order mark so that older Notepads read the
+    # Cyrillic of the README as UTF-8.
+    string(ASCII 239 187 191 bom)
+    configure_file("${PROJECT_SOURCE_DIR}/res/README.txt.in" "${OPROS_PACKAGE_DIR}/README.lf" @ONLY)
+    file(READ "${OPROS_PACKAGE_DIR}/README.lf" readme)
+    string(REPLACE "\n" "\r\n" readme "${readme}")
+    file(WRITE "${OPROS_PACKAGE_DIR}/README.txt" "${bom}${readme}")
+    string(REPLACE "\n" "\r\n" license_crlf "${license}")
+    file(WRITE "${OPROS_PACKAGE_DIR}/LICENSE" "${license_crlf}")
+else()
+    # DEP-5: each line of a licence's text indented by one space, an empty
+    # line written as " .".
+    string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
+    string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+    string(REPLACE "\n" "\n " OPROS_LICENSE_TEXT " ${license_text}")
+    configure_file("${PROJECT_SOURCE_DIR}/res/debian/copyright.in" "${OPROS_PACKAGE_DIR}/copyright" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/res/opros.1.in" "${OPROS_PACKAGE_DIR}/opros.1" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/res/${OPROS_APP_ID}.metainfo.xml.in"
+                   "${OPROS_PACKAGE_DIR}/${OPROS_APP_ID}.metainfo.xml" @ONLY)
+
+    # Debian ships manual pages and changelogs compressed to the utmost,
+    # with no time stamp in them (gzip -n), so that builds are reproducible.
+    find_program(OPROS_GZIP gzip REQUIRED)
+    foreach(pair "opros.1;${OPROS_PACKAGE_DIR}/opros.1" "changelog;${changelog}")
+        list(GET pair 0 name)
+        list(GET pair 1 source)
+        execute_process(COMMAND "${OPROS_GZIP}" -9 -n -c "${source}"
+                        OUTPUT_FILE "${OPROS_PACKAGE_DIR}/${name}.gz" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "gzip could not compress ${source}: ${status}")
+        endif()
+    endforeach()
+endif()
+
+set(CPACK_PACKAGE_NAME opros)
+set(CPACK_PACKAGE_VENDOR "The opros developers")
+set(CPACK_PACKAGE_CONTACT "${OPROS_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "yes/no poll in a borderless window")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+# The Debian package. CPackDeb makes the synopsis the first line and indents
+# the rest; paragraphs are separated by an empty line.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"opros puts one question to its user, in a small window with no title bar:
+«Довольны ли Вы современной системой образования?», that is, are you
+satisfied with the modern system of education?
+
+The answer «Да» (yes) closes the window and ends the program. The answer
+«Нет» (no) cannot be given: whenever the pointer moves over that button, it
+jumps to another place in the window, and pressing it from the keyboard does
+nothing.")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The faces the window is drawn in; fontconfig finds others without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR DEB)
+endif()
+include(CPack)
