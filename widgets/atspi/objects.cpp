@@ -19,8 +19,8 @@ namespace {
 
 struct RoleEntry {
     TAccessibleRole role;
-    std::uint32_t number;  // AtspiRole
-    const char* name;
+    std::uint8_t number;  // AtspiRole
+    char name[12];
 };
 const RoleEntry kRoles[] = {
     {TAccessibleRole::Unknown, 67, "unknown"},
@@ -62,7 +62,7 @@ unsigned interfacesOf(const Object& o) {
     return s;
 }
 
-const char* const kInterfaceNames[] = {
+const char kInterfaceNames[][32] = {
     "org.a11y.atspi.Accessible", "org.a11y.atspi.Application", "org.a11y.atspi.Component",
     "org.a11y.atspi.Action",     "org.a11y.atspi.Text",        "org.freedesktop.DBus.Properties",
 };
@@ -298,10 +298,12 @@ constexpr const char* kInvalidArgs = DBUS_ERROR_INVALID_ARGS;
 // The handler appends its reply to `out`, or returns an error name.
 using Handler = const char* (*)(const Object& o, Args& in, DBusMessageIter* out);
 
+// Names held in place rather than pointed to: a pointer in a table costs a
+// relocation at start-up, a screen reader or not.
 struct Method {
-    unsigned iface;
-    const char* name;
-    const char* signature;
+    unsigned char iface;
+    char name[23];
+    char signature[8];
     Handler run;
 };
 
@@ -774,8 +776,8 @@ bool putProperty(DBusMessageIter* out, const Object& o, unsigned iface, const ch
 
 // Every property, for GetAll.
 struct PropertyName {
-    unsigned iface;
-    const char* name;
+    unsigned char iface;
+    char name[15];
 };
 const PropertyName kPropertyNames[] = {
     {kAccessible, "Name"},         {kAccessible, "Description"},    {kAccessible, "Parent"},
