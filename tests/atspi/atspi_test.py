@@ -466,5 +466,6 @@ class Speech(Suite):
 
 
 if __name__ == "__main__":
-    warnings.filterwarnings("ignore", category=DeprecationWarning)  # pyatspi's own calls
+    for noise in (DeprecationWarning, ImportWarning):  # pyatspi's own calls and imports
+        warnings.filterwarnings("ignore", category=noise)
     unittest.main(verbosity=2)

@@ -184,11 +184,6 @@ bool callAsync(DBusConnection* c, DBusMessage* m, int timeoutMs, DBusPendingCall
     return true;
 }
 
-DBusMessage* takeReply(DBusPendingCall* call) {
-    DBusMessage* reply = dbus_pending_call_steal_reply(call);
-    return reply;
-}
-
 DBusHandlerResult filter(DBusConnection*, DBusMessage* m, void*) {
     if (dbus_message_is_signal(m, DBUS_INTERFACE_LOCAL, "Disconnected")) {
         fail("the accessibility bus closed");
@@ -223,7 +218,7 @@ void announce() {
 }
 
 void onEmbedded(DBusPendingCall* call, void*) {
-    DBusMessage* reply = takeReply(call);
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
     const char* name = nullptr;
     const char* path = nullptr;
     DBusMessageIter it, s;
@@ -263,7 +258,7 @@ bool embed(const char* address) {
 }
 
 void onAddress(DBusPendingCall* call, void*) {
-    DBusMessage* reply = takeReply(call);
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
     const char* address = nullptr;
     DBusMessageIter it;
     if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
@@ -439,7 +434,7 @@ bool keyText(std::uint32_t keysym, char (&out)[8]) {
 
 void onKeyAnswer(DBusPendingCall* call, void* data) {
     unsigned serial = unsigned(reinterpret_cast<std::uintptr_t>(data));
-    DBusMessage* reply = takeReply(call);
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
     Key* key = nullptr;
     for (int i = 0; i < st.keyCount; ++i) {
         Key& k = st.keys[(st.keyHead + i) % kMaxKeys];

@@ -898,7 +898,8 @@ DBusHandlerResult serve(DBusMessage* call) {
     }
     if (error) {
         dbus_message_unref(reply);
-        sendError(call, error, member);
+        String what = String::format("%s.%s(%s) on %s", iface ? iface : "", member, sig, path);
+        sendError(call, error, what.c_str());
     } else {
         sendReply(call, reply);
     }
