@@ -19,11 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "draws.h"
 #include "harness.h"
+#include "layout.h"
 
 using namespace bench;
 
@@ -80,21 +81,20 @@ private:
     struct Move {
         int x, y;
     };
-    static int draw(std::uint32_t u, std::uint32_t n) { return int((std::uint64_t(u) * n) >> 32); }
     void next() {  // the moves of the next call that moves it at all
         head_ = count_ = 0;
         while (count_ == 0) {
             ++calls_;
-            int left = draw(g_(), 684 - 10 - 75) + 5;
-            if (left != left_) moves_[count_++] = {left, top_};
-            int top = draw(g_(), 176 - 10 - 25) + 5;
-            if (top != top_) moves_[count_++] = {left, top};
-            left_ = left;
-            top_ = top;
+            testkit::Rect r = draws_.next(testkit::kForm.width, testkit::kForm.height, testkit::kNo.width,
+                                          testkit::kNo.height);
+            if (r.x != left_) moves_[count_++] = {r.x, top_};
+            if (r.y != top_) moves_[count_++] = {r.x, r.y};
+            left_ = r.x;
+            top_ = r.y;
         }
     }
-    std::mt19937 g_{0};
-    int left_ = 393, top_ = 120;
+    testkit::Draws draws_;
+    int left_ = testkit::kNo.x, top_ = testkit::kNo.y;
     Move moves_[2] = {};
     int head_ = 0, count_ = 0;
     long calls_ = 0, done_ = 0;
@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
     std::printf("  round  delivered  handled  handled/s   lag ms   VmRSS kB (before: %ld)\n", status(pid, "VmRSS"));
     bool inStep = true;
     long before = 0;
+    std::vector<double> lags;
     for (int i = 1; i <= rounds; ++i) {
         Round r = f.run(motions);
         inStep = inStep && r.inStep;
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
         before = replay.calls();
         double busy = (r.lastMove > r.start ? r.lastMove : r.lastSent) - r.start;
         double lag = r.lastMove > r.lastSent ? r.lastMove - r.lastSent : 0;
+        lags.push_back(lag);
         std::printf("  %5d  %9ld  %7ld  %9.0f  %7.1f   %ld\n", i, r.delivered, handled, double(handled) / busy,
                     lag * 1000, status(pid, "VmRSS"));
     }
@@ -202,6 +204,9 @@ int main(int argc, char** argv) {
     std::printf("  from the generator (%s); lag: from the last motion taken by the server\n",
                 inStep ? "every move reported matched the replay" : "REPLAY LOST STEP: counts are wrong");
     std::printf("  to the last move; VmHWM after the flood: %ld kB\n", status(pid, "VmHWM"));
+    Stats lag = stats(lags);
+    std::printf("Lag after the flood of %ld motions: %.1f ms at most over %d rounds (median %.1f ms), target 2 ms\n",
+                motions, lag.max * 1000, rounds, lag.median * 1000);
     kill(pid);
     return 0;
 }

@@ -87,8 +87,8 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XServer::XServer(WindowManager wm, std::vector<std::string> xvfbOptions) : wm_(wm) {
-    if (!startXvfb(xvfbOptions)) return;
+XServer::XServer(WindowManager wm, std::vector<std::string> xvfbOptions, int depth) : wm_(wm) {
+    if (!startXvfb(xvfbOptions, depth)) return;
     if (wm_ == WindowManager::Openbox) startOpenbox();
 }
 
@@ -106,7 +106,7 @@ std::vector<std::string> XServer::environment(std::vector<std::string> changes) 
     return environmentWith(changes);
 }
 
-bool XServer::startXvfb(const std::vector<std::string>& options) {
+bool XServer::startXvfb(const std::vector<std::string>& options, int depth) {
     std::string xvfb = which("Xvfb");
     if (xvfb.empty()) {
         error_ = "Xvfb is not installed (Debian package xvfb)";
@@ -118,8 +118,8 @@ bool XServer::startXvfb(const std::vector<std::string>& options) {
         error_ = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                  "-nolisten", "tcp"};
+    std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  "1280x1024x" + std::to_string(depth), "-nolisten", "tcp"};
     argv.insert(argv.end(), options.begin(), options.end());
     xvfb_ = std::make_unique<Process>(argv, environmentWith({}), fds[1]);
     close(fds[1]);

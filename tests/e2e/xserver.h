@@ -20,10 +20,11 @@ void PrintTo(WindowManager wm, std::ostream* out);  // for GoogleTest's messages
 
 class XServer {
 public:
-    // Starts Xvfb (one 1280x1024 screen, 24 bits deep, no TCP, and any
+    // Starts Xvfb (one 1280x1024 screen, `depth` bits deep, no TCP, and any
     // further Xvfb options given) and, when asked, openbox, waiting until
     // openbox manages the screen. ok() tells whether all of it came up.
-    explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {});
+    explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {},
+                     int depth = 24);
     // Stops the window manager, then the server, each by its own pid.
     ~XServer();
     XServer(const XServer&) = delete;
@@ -42,7 +43,7 @@ public:
     Process* windowManagerProcess() { return openbox_.get(); }
 
 private:
-    bool startXvfb(const std::vector<std::string>& options);
+    bool startXvfb(const std::vector<std::string>& options, int depth);
     bool startOpenbox();
 
     WindowManager wm_;

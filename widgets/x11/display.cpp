@@ -6,18 +6,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "x11.h"
 
 namespace x11 {
 
-Connection& conn() {
-    // Never destroyed: see Connection.
-    alignas(Connection) static unsigned char storage[sizeof(Connection)];
-    static Connection* c = new (storage) Connection;
-    return *c;
+namespace {
+Connection theConnection;
 }
+
+Connection& conn() { return theConnection; }
 
 String escaped(StrView s) {
     String out;

@@ -235,7 +235,7 @@ void onSignal(TApplication& app) {
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    c.looping = 1;
+    c.looping = true;
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     bool bridgeStarted = false;
     while (!app.Terminated()) {
@@ -268,5 +268,5 @@ void platform::run(TApplication& app) {
     }
     atspi::stop();
     XFlush(c.dpy);
-    c.looping = 0;
+    c.looping = false;
 }

@@ -6,6 +6,7 @@
 // the connection.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
-#include <csignal>
+#include <atomic>
 
 #include "../core/controls.h"
 #include "../platform.h"
@@ -62,10 +62,12 @@ private:
 };
 
 // The connection to the X server, and all the backend keeps beside it. One
-// per process, as the seam has no context argument; it is never destroyed,
-// as it must outlive the application object, which closes it at exit.
+// per process, as the seam has no context argument: a global built at
+// compile time, so that it is there before any code runs (a signal handler
+// reads it) and goes after the application object, which closes it.
 class Connection {
 public:
+    ~Connection() { close(); }
     bool open(String& error);
     void close();
 
@@ -83,7 +85,7 @@ public:
     // signals.cpp): a signal writes to the pipe, which the loop polls.
     int wakeRead = -1;
     int wakeWrite = -1;
-    volatile std::sig_atomic_t looping = 0;
+    std::atomic<bool> looping{false};  // lock-free: safe in a signal handler
 
     // A protocol error that the code asking for it expects (see trap()).
     bool trapping = false;

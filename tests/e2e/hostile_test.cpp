@@ -1,0 +1,298 @@
+// What another client, a crashed window manager or a careless desktop can
+// do to opros: make its requests fail, leave a stale window manager check
+// behind, send it made-up geometry, resize it against its hints, or hand it
+// a display name full of control characters. It stays usable, its "Нет"
+// stays in the window, and what it writes stays one line.
+
+#include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "draws.h"
+
+namespace e2e {
+namespace {
+
+using testkit::Draws;
+
+Rect intersection(Rect a, Rect b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
+bool atMostOneLine(const std::string& text) {
+    return text.empty() || text.find('\n') == text.size() - 1;
+}
+
+// The places a draw can give on one axis, for a form of `size` and a
+// button of `button`: 5 + [0, n - 1], {5} or 5 + [n + 1, 0].
+struct Range {
+    int low, high;
+};
+Range drawable(int size, int button) {
+    int n = size - 10 - button;
+    return n > 0 ? Range{5, 5 + n - 1} : n == 0 ? Range{5, 5} : Range{5 + n + 1, 5};
+}
+
+// Where "Нет" must stand once the form has that size: where it was when it
+// is wholly inside, else the nearest place a draw could give.
+Rect nearestPlace(Rect button, int width, int height) {
+    if (button.x >= 0 && button.y >= 0 && button.x + button.width <= width && button.y + button.height <= height)
+        return button;
+    Range h = drawable(width, button.width), v = drawable(height, button.height);
+    return {std::clamp(button.x, h.low, h.high), std::clamp(button.y, v.low, v.high), button.width, button.height};
+}
+
+class HostileTest : public OprosTest {
+protected:
+    // One motion onto "Нет" where it stands, at a point its next place
+    // leaves free, and the wait until it stands where the next draws say.
+    // In a small form the draws may leave it where it is: that hover is
+    // shown taken by the next one, which moves it as the draws after it say.
+    // The pointer leaves it in between, lest the program fold both motions
+    // into one.
+    ::testing::AssertionResult hover() {
+        Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
+        bool stays = expected == current;
+        // The part of it that the form shows, on the screen.
+        Rect screen{0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)};
+        Rect visible = intersection(current, screen);
+        Point pointer = x().pointer();
+        std::optional<Point> spot;
+        for (int y = visible.y; y < visible.y + visible.height && !spot; ++y)
+            for (int xx = visible.x; xx < visible.x + visible.width && !spot; ++xx)
+                if ((stays || !expected.contains({xx, y})) && Point{origin.x + xx, origin.y + y} != pointer)
+                    spot = Point{xx, y};
+        if (!spot) return ::testing::AssertionFailure() << "no point of Нет at " << current << " to move to";
+        moveTo(*spot);
+        ++hovered;
+        if (stays) {
+            const Point corners[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+            for (Point corner : corners) {
+                if (current.contains(corner)) continue;
+                moveTo(corner);
+                return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "Нет at " << current << " covers the form";
+        }
+        if (!waitUntil([&] { return place(button2) == expected; }))
+            return ::testing::AssertionFailure() << "hover #" << hovered << " in a form of " << width << "x" << height
+                                                 << ": Нет is at " << place(button2) << ", not at " << expected;
+        current = expected;
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult hovers(int n) {
+        for (int i = 0; i < n; ++i)
+            if (auto r = hover(); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A real resize, as a window manager that ignores the hints makes it.
+    ::testing::AssertionResult resize(int w, int h) {
+        x().resize(form, w, h);
+        Rect expected = nearestPlace(current, w, h);
+        width = w;
+        height = h;
+        if (!waitUntil([&] { return place(button2) == expected; }))
+            return ::testing::AssertionFailure() << "Нет at " << current << " in a form resized to " << w << "x" << h
+                                                 << " is at " << place(button2) << ", not at " << expected;
+        current = expected;
+        return ::testing::AssertionSuccess();
+    }
+
+    bool outside(int w, int h) const { return nearestPlace(current, w, h) != current; }
+
+    Draws draws;  // of the program, for "Нет"
+    Rect current = kButton2;
+    int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
+    int hovered = 0;
+};
+
+class NoWmHostileTest : public HostileTest {};
+
+// With no window manager the program gives itself the keyboard when it is
+// mapped. Each map here is undone before it can answer, so that each of its
+// requests for the focus would fail.
+TEST_P(NoWmHostileTest, MappedAndUnmappedByAnotherClient) {
+    Display* d = x().display();
+    XUnmapWindow(d, form);
+    for (int i = 0; i < 20; ++i) {
+        XMapWindow(d, form);
+        XUnmapWindow(d, form);
+        x().sync();
+        // Time for it to answer the map; not a proof of anything.
+        waitUntil([&] { return !program().running(); }, 20ms);
+    }
+    XMapWindow(d, form);
+    x().sync();
+    ASSERT_TRUE(waitUntil([&] { return x().inputFocus() == form || !program().running(); }));
+    ASSERT_TRUE(stillRunning());
+    EXPECT_EQ(x().inputFocus(), form) << "the keyboard does not come back once the window is mapped";
+    ASSERT_TRUE(x().viewable(form));
+
+    if (x().inputFocus() == form) {
+        x().tap(XK_Return);
+    } else {
+        moveTo({kButton1.x + 37, kButton1.y + 12});
+        x().click();
+    }
+    auto status = program().wait();
+    ASSERT_TRUE(status) << "Да does not end it";
+    EXPECT_TRUE(status->success()) << status->describe() << "; stderr: " << program().stderrText();
+    EXPECT_TRUE(atMostOneLine(program().stderrText())) << program().stderrText();
+}
+
+// A tiling window manager may resize a window whatever its hints say.
+// "Нет" never stays out of the window, and putting it back takes no draw.
+TEST_P(NoWmHostileTest, NetComesBackInsideWhenTheFormShrinks) {
+    // Grown: it stays where it is, and jumps within the larger form.
+    ASSERT_TRUE(resize(1200, 600));
+    for (int i = 0; i < 200 && !outside(kForm.width, kForm.height); ++i) ASSERT_TRUE(hover());
+    ASSERT_TRUE(outside(kForm.width, kForm.height)) << "Нет never left the designed size: " << current;
+    SCOPED_TRACE(::testing::Message() << "Нет was at " << current << " in 1200x600");
+
+    // Shrunk back: inside again at the nearest place, and the draws go on
+    // where they were.
+    ASSERT_TRUE(resize(kForm.width, kForm.height));
+    ASSERT_TRUE(hovers(5));
+
+    // Narrower than its place, then smaller than the button itself: each
+    // axis has its own range, below zero for the last.
+    const struct {
+        int width, height;
+    } shrinks[] = {{300, kForm.height}, {80, 30}};
+    for (const auto& s : shrinks) {
+        SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
+        for (int i = 0; i < 200 && !outside(s.width, s.height); ++i) ASSERT_TRUE(hover());
+        ASSERT_TRUE(outside(s.width, s.height)) << current;
+        ASSERT_TRUE(resize(s.width, s.height));
+        ASSERT_TRUE(hovers(5));
+    }
+    // Back to the designed size, where it lies inside and stays.
+    ASSERT_TRUE(resize(kForm.width, kForm.height));
+    ASSERT_TRUE(hovers(5));
+    EXPECT_TRUE(stillRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(, NoWmHostileTest, ::testing::Values(WindowManager::NoWm), environmentName);
+
+// Another client can send any event; only the server's own ConfigureNotify
+// tells the size.
+TEST_P(HostileTest, SyntheticConfigureNotifyChangesNoSize) {
+    const struct {
+        int width, height;
+    } claims[] = {{30000, 30000}, {1, 1}, {2000, kForm.height}};
+    for (const auto& c : claims) {
+        SCOPED_TRACE(::testing::Message() << "a ConfigureNotify claiming " << c.width << "x" << c.height);
+        XEvent e = {};
+        e.xconfigure.type = ConfigureNotify;
+        e.xconfigure.event = form;
+        e.xconfigure.window = form;
+        e.xconfigure.x = origin.x;
+        e.xconfigure.y = origin.y;
+        e.xconfigure.width = c.width;
+        e.xconfigure.height = c.height;
+        e.xconfigure.above = None;
+        XSendEvent(x().display(), form, False, StructureNotifyMask, &e);
+        x().sync();
+        ASSERT_TRUE(hovers(3));
+    }
+    EXPECT_EQ(place(form).width, kForm.width);
+    EXPECT_TRUE(stillRunning());
+}
+
+OPROS_IN_BOTH_ENVIRONMENTS(HostileTest);
+
+// A window manager that crashed leaves its check window named on the root.
+// EWMH: one runs only if the named window exists and names itself too.
+TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
+    ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
+    XServer server(WindowManager::NoWm);
+    ASSERT_TRUE(server.ok()) << server.error();
+    XClient x(server.display());
+    ASSERT_TRUE(x.ok()) << x.error();
+    Display* d = x.display();
+    const Atom check = x.atom("_NET_SUPPORTING_WM_CHECK");
+    auto setCheck = [&](Window on, Window named) {
+        XChangeProperty(d, on, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&named), 1);
+    };
+    auto newWindow = [&] { return XCreateSimpleWindow(d, x.root(), 0, 0, 1, 1, 0, 0, 0); };
+
+    const struct {
+        const char* name;
+        int kind;
+    } cases[] = {
+        {"names a destroyed window", 0},
+        {"names a window that carries no check", 1},
+        {"names a window whose check names another", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window named = newWindow();
+        if (c.kind == 0) XDestroyWindow(d, named);
+        if (c.kind == 2) setCheck(named, newWindow());
+        setCheck(x.root(), named);
+        x.sync();
+
+        Process program({programPath()}, server.environment());
+        ASSERT_TRUE(program.started()) << program.error();
+        Window form = None;
+        ASSERT_TRUE(waitUntil([&] {
+            form = x.findClient(program.pid(), "opros");
+            return form != None && x.viewable(form);
+        })) << "no window of opros appeared; " << program.stderrText();
+        bool focused = waitUntil([&] { return x.inputFocus() == form; });
+        EXPECT_TRUE(focused) << "the keyboard is on 0x" << std::hex << x.inputFocus() << ", not on the window";
+        if (!focused) continue;
+        x.tap(XK_Return);
+        auto status = program.wait();
+        ASSERT_TRUE(status) << "Enter on Да does not end it";
+        EXPECT_TRUE(status->success()) << status->describe();
+        EXPECT_TRUE(atMostOneLine(program.stderrText())) << program.stderrText();
+    }
+}
+
+// A name that would break the line or colour the terminal is shown
+// escaped: one line, the control characters spelt out.
+TEST(DisplayNameTest, ControlCharactersAreShownEscapedOnOneLine) {
+    ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
+    const struct {
+        const char* name;
+        std::string display;
+        std::vector<std::string> kept;  // printable parts, as given
+    } cases[] = {
+        {"newline and escape", "bad\n\x1b[31mname", {"bad", "[31mname"}},
+        {"carriage return", "one\rtwo", {"one", "two"}},
+        {"tab and delete", "a\tb\x7f", {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Process p({programPath()}, environmentWith({"DISPLAY=" + c.display}));
+        ASSERT_TRUE(p.started()) << p.error();
+        auto status = p.wait();
+        ASSERT_TRUE(status) << "opros is still running";
+        EXPECT_TRUE(status->exited) << status->describe();
+        EXPECT_NE(status->code, 0);
+        std::string err = p.stderrText();
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << ::testing::PrintToString(err);
+        std::string line = err.substr(0, err.size() - 1);
+        bool control = std::any_of(line.begin(), line.end(), [](char ch) {
+            auto u = static_cast<unsigned char>(ch);
+            return u < 0x20 || u == 0x7F;
+        });
+        EXPECT_FALSE(control) << "control characters written as they are: " << ::testing::PrintToString(err);
+        EXPECT_NE(line.find('\\'), std::string::npos) << "nothing shown escaped: " << ::testing::PrintToString(err);
+        for (const auto& part : c.kept) EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+        EXPECT_EQ(p.stdoutText(), "");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
