@@ -84,45 +84,46 @@ struct State {
 
     String address;            // from the session bus
     bool sessionDone = false;  // it has answered
-    bool done = false;         // turned off for good
 };
-State st;
+// Made only once a bus is found: with none, the bridge costs no work at all.
+State* st = nullptr;
+bool finished = false;  // turned off for good
 
 void fail(const char* reason) {
-    if (st.failure.empty()) st.failure = reason;
+    if (st->failure.empty()) st->failure = reason;
 }
 
 // ---- the loop's side of libdbus: watches and timeouts
 
 dbus_bool_t addWatch(DBusWatch* w, void*) {
-    if (st.watchCount == kMaxFds) return FALSE;
-    st.watches[st.watchCount++] = w;
+    if (st->watchCount == kMaxFds) return FALSE;
+    st->watches[st->watchCount++] = w;
     return TRUE;
 }
 
 void removeWatch(DBusWatch* w, void*) {
-    for (int i = 0; i < st.watchCount; ++i)
-        if (st.watches[i] == w) st.watches[i] = st.watches[--st.watchCount];
-    for (DBusWatch*& p : st.polled)
+    for (int i = 0; i < st->watchCount; ++i)
+        if (st->watches[i] == w) st->watches[i] = st->watches[--st->watchCount];
+    for (DBusWatch*& p : st->polled)
         if (p == w) p = nullptr;
 }
 
 void toggleWatch(DBusWatch*, void*) {}  // prepare() reads the enabled flag
 
 dbus_bool_t addTimeout(DBusTimeout* t, void*) {
-    if (st.timerCount == kMaxTimeouts) return FALSE;
-    st.timers[st.timerCount++] = {t, nowMs() + dbus_timeout_get_interval(t)};
+    if (st->timerCount == kMaxTimeouts) return FALSE;
+    st->timers[st->timerCount++] = {t, nowMs() + dbus_timeout_get_interval(t)};
     return TRUE;
 }
 
 void removeTimeout(DBusTimeout* t, void*) {
-    for (int i = 0; i < st.timerCount; ++i)
-        if (st.timers[i].timeout == t) st.timers[i] = st.timers[--st.timerCount];
+    for (int i = 0; i < st->timerCount; ++i)
+        if (st->timers[i].timeout == t) st->timers[i] = st->timers[--st->timerCount];
 }
 
 void toggleTimeout(DBusTimeout* t, void*) {
-    for (int i = 0; i < st.timerCount; ++i)
-        if (st.timers[i].timeout == t) st.timers[i].due = nowMs() + dbus_timeout_get_interval(t);
+    for (int i = 0; i < st->timerCount; ++i)
+        if (st->timers[i].timeout == t) st->timers[i].due = nowMs() + dbus_timeout_get_interval(t);
 }
 
 void hookUp(DBusConnection* c) {
@@ -219,6 +220,10 @@ void announce() {
 
 void onEmbedded(DBusPendingCall* call, void*) {
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    if (!st) {  // answered as the bridge went
+        if (reply) dbus_message_unref(reply);
+        return;
+    }
     const char* name = nullptr;
     const char* path = nullptr;
     DBusMessageIter it, s;
@@ -230,9 +235,9 @@ void onEmbedded(DBusPendingCall* call, void*) {
         dbus_message_iter_get_basic(&s, &path);
     }
     if (name && path) {
-        st.desktopName = name;
-        st.desktopPath = path;
-        st.up = true;
+        st->desktopName = name;
+        st->desktopPath = path;
+        st->up = true;
         accessibility::setBridge(&events);
         announce();
     } else {
@@ -245,20 +250,24 @@ void onEmbedded(DBusPendingCall* call, void*) {
 
 // False when there is no bus at `address` after all.
 bool embed(const char* address) {
-    st.conn = connectTo(address);
-    if (!st.conn) return false;
-    if (!dbus_connection_add_filter(st.conn, filter, nullptr, nullptr)) return false;
+    st->conn = connectTo(address);
+    if (!st->conn) return false;
+    if (!dbus_connection_add_filter(st->conn, filter, nullptr, nullptr)) return false;
     DBusMessage* m = dbus_message_new_method_call(kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed");
     if (m) {
         DBusMessageIter it;
         dbus_message_iter_init_append(m, &it);
-        putRef(&it, dbus_bus_get_unique_name(st.conn), kRootPath);
+        putRef(&it, dbus_bus_get_unique_name(st->conn), kRootPath);
     }
-    return callAsync(st.conn, m, kCallTimeoutMs, onEmbedded, nullptr);
+    return callAsync(st->conn, m, kCallTimeoutMs, onEmbedded, nullptr);
 }
 
 void onAddress(DBusPendingCall* call, void*) {
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    if (!st) {  // answered as the bridge went
+        if (reply) dbus_message_unref(reply);
+        return;
+    }
     const char* address = nullptr;
     DBusMessageIter it;
     if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
@@ -267,8 +276,8 @@ void onAddress(DBusPendingCall* call, void*) {
     String copy = address ? address : "";
     if (reply) dbus_message_unref(reply);
     // The session bus is done with; handle() closes it and goes on.
-    st.address = copy;
-    st.sessionDone = true;
+    st->address = copy;
+    st->sessionDone = true;
 }
 
 // AT_SPI_BUS on the root window, as the bus launcher sets it.
@@ -290,21 +299,21 @@ String addressOnRoot(Display* dpy) {
 
 bool load() {
     const char* missing = nullptr;
-    if (st.loaded) return true;
+    if (st->loaded) return true;
     if (!loadLibdbus(missing)) {
         std::fprintf(stderr, "%s: no screen reader support: %s is missing\n", program_invocation_short_name,
                      missing);
         return false;
     }
-    st.loaded = true;
+    st->loaded = true;
     return true;
 }
 
 // ---- turning off
 
 void deliverKeys(bool all) {
-    while (st.keyCount > 0) {
-        Key& k = st.keys[st.keyHead];
+    while (st->keyCount > 0) {
+        Key& k = st->keys[st->keyHead];
         if (k.verdict == Key::Waiting && !all) break;
         if (k.call) {
             dbus_pending_call_cancel(k.call);
@@ -312,30 +321,32 @@ void deliverKeys(bool all) {
             k.call = nullptr;
         }
         Key copy = k;
-        st.keyHead = (st.keyHead + 1) % kMaxKeys;
-        --st.keyCount;
+        st->keyHead = (st->keyHead + 1) % kMaxKeys;
+        --st->keyCount;
         if (copy.verdict != Key::Drop) copy.deliver(copy.event);
     }
 }
 
 void turnOff(bool deliverQueued) {
     accessibility::setBridge(nullptr);
-    st.up = false;
+    st->up = false;
     if (deliverQueued) deliverKeys(true);
-    st.keyCount = 0;
-    st.actionCount = 0;
-    closeConnection(st.session);
-    if (st.conn) {
-        dbus_connection_flush(st.conn);
-        closeConnection(st.conn);
+    st->keyCount = 0;
+    st->actionCount = 0;
+    closeConnection(st->session);
+    if (st->conn) {
+        dbus_connection_flush(st->conn);
+        closeConnection(st->conn);
     }
-    st.watchCount = st.timerCount = 0;
-    std::free(st.ids);
-    st.ids = nullptr;
-    st.idCount = st.idCapacity = 0;
-    st.focused = nullptr;
-    if (st.loaded) dbus_shutdown();  // libdbus's caches, for the leak checker
-    st.done = true;
+    st->watchCount = st->timerCount = 0;
+    std::free(st->ids);
+    st->ids = nullptr;
+    st->idCount = st->idCapacity = 0;
+    st->focused = nullptr;
+    if (st->loaded) dbus_shutdown();  // libdbus's caches, for the leak checker
+    delete st;
+    st = nullptr;
+    finished = true;
 }
 
 // ---- events
@@ -343,7 +354,7 @@ void turnOff(bool deliverQueued) {
 enum class Any { Zero, Rect, Name };
 
 void emit(TControl& c, const char* iface, const char* member, const char* detail, int d1, Any any = Any::Zero) {
-    if (!st.up) return;
+    if (!st->up) return;
     String path = pathOf(&c);
     DBusMessage* m = dbus_message_new_signal(path.c_str(), iface, member);
     if (!m) return;
@@ -369,7 +380,7 @@ void emit(TControl& c, const char* iface, const char* member, const char* detail
     dbus_message_iter_close_container(&it, &v);
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &a);
     dbus_message_iter_close_container(&it, &a);
-    dbus_connection_send(st.conn, m, nullptr);
+    dbus_connection_send(st->conn, m, nullptr);
     dbus_message_unref(m);
 }
 
@@ -377,15 +388,15 @@ constexpr const char* kObjectEvent = "org.a11y.atspi.Event.Object";
 constexpr const char* kWindowEvent = "org.a11y.atspi.Event.Window";
 
 void Events::FocusChanged(TControl& control) {
-    if (st.focused && st.focused != &control) emit(*st.focused, kObjectEvent, "StateChanged", "focused", 0);
-    st.focused = &control;
+    if (st->focused && st->focused != &control) emit(*st->focused, kObjectEvent, "StateChanged", "focused", 0);
+    st->focused = &control;
     emit(control, kObjectEvent, "StateChanged", "focused", 1);
 }
 
 void Events::ActivationChanged(TForm& form, bool active) {
-    if (!active && st.focused) {
-        emit(*st.focused, kObjectEvent, "StateChanged", "focused", 0);
-        st.focused = nullptr;
+    if (!active && st->focused) {
+        emit(*st->focused, kObjectEvent, "StateChanged", "focused", 0);
+        st->focused = nullptr;
     }
     emit(form, kObjectEvent, "StateChanged", "active", active);
     emit(form, kWindowEvent, active ? "Activate" : "Deactivate", "", 0);
@@ -398,9 +409,9 @@ void Events::NameChanged(TControl& control) {
 }
 
 void Events::Destroyed(TControl& control) {
-    if (st.focused == &control) st.focused = nullptr;
-    for (int i = 0; i < st.actionCount; ++i)
-        if (st.actions[i].control == &control) st.actions[i].control = nullptr;
+    if (st->focused == &control) st->focused = nullptr;
+    for (int i = 0; i < st->actionCount; ++i)
+        if (st->actions[i].control == &control) st->actions[i].control = nullptr;
     forget(control);
 }
 
@@ -435,9 +446,13 @@ bool keyText(std::uint32_t keysym, char (&out)[8]) {
 void onKeyAnswer(DBusPendingCall* call, void* data) {
     unsigned serial = unsigned(reinterpret_cast<std::uintptr_t>(data));
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    if (!st) {  // answered as the bridge went
+        if (reply) dbus_message_unref(reply);
+        return;
+    }
     Key* key = nullptr;
-    for (int i = 0; i < st.keyCount; ++i) {
-        Key& k = st.keys[(st.keyHead + i) % kMaxKeys];
+    for (int i = 0; i < st->keyCount; ++i) {
+        Key& k = st->keys[(st->keyHead + i) % kMaxKeys];
         if (k.serial == serial) key = &k;
     }
     int type = reply ? dbus_message_get_type(reply) : DBUS_MESSAGE_TYPE_ERROR;
@@ -452,9 +467,9 @@ void onKeyAnswer(DBusPendingCall* call, void* data) {
             fail("the accessibility registry answered a key with garbage");
         }
     }
-    if (type == DBUS_MESSAGE_TYPE_ERROR && reply && !st.wideKeyFields &&
+    if (type == DBUS_MESSAGE_TYPE_ERROR && reply && !st->wideKeyFields &&
         std::strcmp(dbus_message_get_error_name(reply), DBUS_ERROR_INVALID_ARGS) == 0)
-        st.wideKeyFields = true;
+        st->wideKeyFields = true;
     if (reply) dbus_message_unref(reply);
     if (!key) return;
     // An error (a time-out too) leaves the key to the form.
@@ -469,11 +484,11 @@ void onKeyAnswer(DBusPendingCall* call, void* data) {
 
 // ---- shared with objects.cpp
 
-DBusConnection* connection() { return st.conn; }
-const char* desktopName() { return st.desktopName.c_str(); }
-const char* desktopPath() { return st.desktopPath.c_str(); }
-void setApplicationId(std::int32_t id) { st.appId = id; }
-std::int32_t applicationId() { return st.appId; }
+DBusConnection* connection() { return st->conn; }
+const char* desktopName() { return st->desktopName.c_str(); }
+const char* desktopPath() { return st->desktopPath.c_str(); }
+void setApplicationId(std::int32_t id) { st->appId = id; }
+std::int32_t applicationId() { return st->appId; }
 
 bool objectAt(const char* path, Object& out) {
     if (std::strcmp(path, kRootPath) == 0) {
@@ -485,146 +500,149 @@ bool objectAt(const char* path, Object& out) {
     if (std::strncmp(path, prefix, n) != 0) return false;
     char* end = nullptr;
     long id = std::strtol(path + n, &end, 10);
-    if (!end || *end || end == path + n || id < 1 || id > st.idCount || !st.ids[id - 1]) return false;
-    out.control = st.ids[id - 1];
+    if (!end || *end || end == path + n || id < 1 || id > st->idCount || !st->ids[id - 1]) return false;
+    out.control = st->ids[id - 1];
     return true;
 }
 
 String pathOf(TControl* control) {
     int id = 0;
-    for (int i = 0; i < st.idCount && !id; ++i)
-        if (st.ids[i] == control) id = i + 1;
+    for (int i = 0; i < st->idCount && !id; ++i)
+        if (st->ids[i] == control) id = i + 1;
     if (!id) {
-        if (st.idCount == st.idCapacity) {
-            int cap = st.idCapacity ? st.idCapacity * 2 : 16;
-            void* grown = std::realloc(st.ids, sizeof(TControl*) * std::size_t(cap));
+        if (st->idCount == st->idCapacity) {
+            int cap = st->idCapacity ? st->idCapacity * 2 : 16;
+            void* grown = std::realloc(st->ids, sizeof(TControl*) * std::size_t(cap));
             if (!grown) return String(kNullPath);
-            st.ids = static_cast<TControl**>(grown);
-            st.idCapacity = cap;
+            st->ids = static_cast<TControl**>(grown);
+            st->idCapacity = cap;
         }
-        st.ids[st.idCount++] = control;
-        id = st.idCount;
+        st->ids[st->idCount++] = control;
+        id = st->idCount;
     }
     return String::format("/org/a11y/atspi/accessible/%d", id);
 }
 
 void forget(TControl& control) {
-    for (int i = 0; i < st.idCount; ++i)
-        if (st.ids[i] == &control) st.ids[i] = nullptr;
+    for (int i = 0; i < st->idCount; ++i)
+        if (st->ids[i] == &control) st->ids[i] = nullptr;
 }
 
 void queueAction(TControl& control, int index) {
-    if (st.actionCount < int(sizeof st.actions / sizeof *st.actions)) st.actions[st.actionCount++] = {&control, index};
+    if (st->actionCount < int(sizeof st->actions / sizeof *st->actions)) st->actions[st->actionCount++] = {&control, index};
 }
 
 // ---- the backend's side
 
 void start(Display* dpy) {
-    if (st.conn || st.session || st.loaded || st.done) return;
+    if (st || finished) return;
     const char* off = std::getenv("NO_AT_BRIDGE");
     if (off && std::strcmp(off, "1") == 0) return;
     String address = addressOnRoot(dpy);
-    if (!address.empty()) {
-        if (load() && !embed(address.c_str())) turnOff(false);
-        return;
-    }
+    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     // Asking the session bus starts no bus: libdbus would launch one for an
     // unset or "autolaunch:" address, so those are not asked.
-    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!session || !*session || std::strstr(session, "autolaunch:")) return;
-    if (!load()) return;
-    st.session = connectTo(session);
-    DBusMessage* m = st.session ? dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+    bool askSession = session && *session && !std::strstr(session, "autolaunch:");
+    if (address.empty() && !askSession) return;
+    st = new State;
+    if (!st) return;
+    if (!address.empty()) {
+        if (!load() || !embed(address.c_str())) turnOff(false);
+        return;
+    }
+    if (!load()) return turnOff(false);
+    st->session = connectTo(session);
+    DBusMessage* m = st->session ? dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                                                "GetAddress")
                                 : nullptr;
-    if (!st.session || !callAsync(st.session, m, kCallTimeoutMs, onAddress, nullptr)) turnOff(false);
+    if (!st->session || !callAsync(st->session, m, kCallTimeoutMs, onAddress, nullptr)) turnOff(false);
 }
 
 int prepare(pollfd* fds, int& timeoutMs) {
-    if (!st.conn && !st.session) return 0;
+    if (!st) return 0;
     int n = 0;
-    for (int i = 0; i < st.watchCount; ++i) {
-        DBusWatch* w = st.watches[i];
+    for (int i = 0; i < st->watchCount; ++i) {
+        DBusWatch* w = st->watches[i];
         if (!dbus_watch_get_enabled(w)) continue;
         unsigned flags = dbus_watch_get_flags(w);
         short events = short(((flags & DBUS_WATCH_READABLE) ? POLLIN : 0) | ((flags & DBUS_WATCH_WRITABLE) ? POLLOUT : 0));
-        st.polled[n] = w;
+        st->polled[n] = w;
         fds[n++] = {dbus_watch_get_unix_fd(w), events, 0};
     }
-    for (int i = n; i < kMaxFds; ++i) st.polled[i] = nullptr;
+    for (int i = n; i < kMaxFds; ++i) st->polled[i] = nullptr;
     long long now = nowMs();
     auto lower = [&](long long ms) {
         if (ms < 0) ms = 0;
         if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = int(ms);
     };
-    for (int i = 0; i < st.timerCount; ++i)
-        if (dbus_timeout_get_enabled(st.timers[i].timeout)) lower(st.timers[i].due - now);
-    for (DBusConnection* c : {st.conn, st.session})
+    for (int i = 0; i < st->timerCount; ++i)
+        if (dbus_timeout_get_enabled(st->timers[i].timeout)) lower(st->timers[i].due - now);
+    for (DBusConnection* c : {st->conn, st->session})
         if (c && dbus_connection_get_dispatch_status(c) == DBUS_DISPATCH_DATA_REMAINS) lower(0);
-    if (!st.failure.empty()) lower(0);
+    if (!st->failure.empty()) lower(0);
     return n;
 }
 
 void handle(const pollfd* fds, int count) {
-    if (!st.conn && !st.session) return;
+    if (!st) return;
     for (int i = 0; i < count && i < kMaxFds; ++i) {
-        if (!fds[i].revents || !st.polled[i]) continue;
+        if (!fds[i].revents || !st->polled[i]) continue;
         unsigned flags = 0;
         if (fds[i].revents & POLLIN) flags |= DBUS_WATCH_READABLE;
         if (fds[i].revents & POLLOUT) flags |= DBUS_WATCH_WRITABLE;
         if (fds[i].revents & POLLERR) flags |= DBUS_WATCH_ERROR;
         if (fds[i].revents & POLLHUP) flags |= DBUS_WATCH_HANGUP;
-        dbus_watch_handle(st.polled[i], flags);
+        dbus_watch_handle(st->polled[i], flags);
     }
     // Handling one time-out may remove others: those due are taken first.
     long long now = nowMs();
     DBusTimeout* due[kMaxTimeouts];
     int dueCount = 0;
-    for (int i = 0; i < st.timerCount; ++i) {
-        Timer& t = st.timers[i];
+    for (int i = 0; i < st->timerCount; ++i) {
+        Timer& t = st->timers[i];
         if (!dbus_timeout_get_enabled(t.timeout) || t.due > now) continue;
         t.due = now + dbus_timeout_get_interval(t.timeout);
         due[dueCount++] = t.timeout;
     }
     for (int i = 0; i < dueCount; ++i)
-        for (int j = 0; j < st.timerCount; ++j)
-            if (st.timers[j].timeout == due[i]) {
+        for (int j = 0; j < st->timerCount; ++j)
+            if (st->timers[j].timeout == due[i]) {
                 dbus_timeout_handle(due[i]);
                 break;
             }
-    dispatchAll(st.session);
-    dispatchAll(st.conn);
-    if (st.sessionDone) {
-        st.sessionDone = false;
-        closeConnection(st.session);
+    dispatchAll(st->session);
+    dispatchAll(st->conn);
+    if (st->sessionDone) {
+        st->sessionDone = false;
+        closeConnection(st->session);
         // No accessibility bus after all: as if none had been looked for.
-        if (st.address.empty() || !embed(st.address.c_str())) return turnOff(false);
+        if (st->address.empty() || !embed(st->address.c_str())) return turnOff(false);
     }
 
     // What the messages asked for, now that they are answered.
-    for (int i = 0; i < st.actionCount; ++i) {
-        Action a = st.actions[i];
+    for (int i = 0; i < st->actionCount; ++i) {
+        Action a = st->actions[i];
         if (a.control) upcall::accessibleAction(*a.control, a.index);
     }
-    st.actionCount = 0;
+    st->actionCount = 0;
     deliverKeys(false);
 
-    if (!st.failure.empty()) {
+    if (!st->failure.empty()) {
         std::fprintf(stderr, "%s: screen readers no longer see this window: %s\n", program_invocation_short_name,
-                     st.failure.c_str());
+                     st->failure.c_str());
         turnOff(true);
-    } else if (st.session && !dbus_connection_get_is_connected(st.session)) {
+    } else if (st->session && !dbus_connection_get_is_connected(st->session)) {
         turnOff(false);  // the session bus went away before it gave the address
     }
 }
 
 bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
-    if (!st.up || !st.failure.empty()) return false;
-    if (st.keyCount == kMaxKeys) {  // the screen reader is far behind
-        Key& head = st.keys[st.keyHead];
+    if (!st || !st->up || !st->failure.empty()) return false;
+    if (st->keyCount == kMaxKeys) {  // the screen reader is far behind
+        Key& head = st->keys[st->keyHead];
         if (head.verdict == Key::Waiting) head.verdict = Key::Deliver;
         deliverKeys(false);
-        if (st.keyCount == kMaxKeys) return false;
+        if (st->keyCount == kMaxKeys) return false;
     }
     XKeyEvent copy = key;
     char buf[16];
@@ -637,8 +655,8 @@ bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
 
     DBusMessage* m = dbus_message_new_method_call(kRegistry, "/org/a11y/atspi/registry/deviceeventcontroller",
                                                   "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
-    Key& k = st.keys[(st.keyHead + st.keyCount) % kMaxKeys];
-    k = {key, deliver, nullptr, ++st.keySerial, Key::Waiting};
+    Key& k = st->keys[(st->keyHead + st->keyCount) % kMaxKeys];
+    k = {key, deliver, nullptr, ++st->keySerial, Key::Waiting};
     bool sent = false;
     if (m) {
         DBusMessageIter it, s;
@@ -649,7 +667,7 @@ bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
         // Debian 12's registry reads the key code and the modifiers as 16-bit
         // numbers (uinnisb), whatever its introspection says (uiuuisb); one
         // that turns those down gets 32-bit ones from then on.
-        if (st.wideKeyFields) {
+        if (st->wideKeyFields) {
             putUint(&s, key.keycode);
             putUint(&s, key.state);
         } else {
@@ -661,7 +679,7 @@ bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
         put(&s, string);
         putBool(&s, isText);
         dbus_message_iter_close_container(&it, &s);
-        sent = dbus_connection_send_with_reply(st.conn, m, &k.call, kKeyTimeoutMs) && k.call;
+        sent = dbus_connection_send_with_reply(st->conn, m, &k.call, kKeyTimeoutMs) && k.call;
         dbus_message_unref(m);
     }
     if (sent) {
@@ -669,15 +687,15 @@ bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
     } else {
         if (k.call) dbus_pending_call_unref(k.call);
         k.call = nullptr;
-        if (st.keyCount == 0) return false;  // nothing ahead of it: straight to the form
+        if (st->keyCount == 0) return false;  // nothing ahead of it: straight to the form
         k.verdict = Key::Deliver;
     }
-    ++st.keyCount;
+    ++st->keyCount;
     return true;
 }
 
 void stop() {
-    if (st.loaded && !st.done) turnOff(false);
+    if (st) turnOff(false);
 }
 
 }  // namespace atspi

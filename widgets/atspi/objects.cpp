@@ -335,6 +335,36 @@ const TAccessibleAction* actionAt(const Object& o, std::int32_t index) {
     return index >= 0 && std::size_t(index) < t.Count ? &t.Items[index] : nullptr;
 }
 
+// Handlers that several methods share.
+const char* refuse(const Object&, Args&, DBusMessageIter* out) {
+    putBool(out, false);
+    return nullptr;
+}
+const char* noAttributes(const Object&, Args&, DBusMessageIter* out) {
+    putEmptyAttributes(out);
+    return nullptr;
+}
+const char* emptyString(const Object&, Args&, DBusMessageIter* out) {
+    put(out, "");
+    return nullptr;
+}
+const char* roleName(const Object& o, Args&, DBusMessageIter* out) {
+    put(out, roleOf(roleOfObject(o)).name);
+    return nullptr;
+}
+const char* actionName(const Object& o, Args& in, DBusMessageIter* out) {
+    const TAccessibleAction* a = actionAt(o, in.i());
+    if (!a) return kInvalidArgs;
+    put(out, a->Name);
+    return nullptr;
+}
+const char* attributeRun(const Object& o, Args&, DBusMessageIter* out) {
+    putEmptyAttributes(out);
+    put(out, std::int32_t(0));
+    put(out, std::int32_t(textOf(*o.control).chars));
+    return nullptr;
+}
+
 // ---- Accessible
 
 const Method kMethods[] = {
@@ -372,25 +402,16 @@ const Method kMethods[] = {
          return nullptr;
      }},
     {kAccessible, "GetRoleName", "",
-     [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         put(out, roleOf(roleOfObject(o)).name);
-         return nullptr;
-     }},
+     roleName},
     {kAccessible, "GetLocalizedRoleName", "",
-     [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         put(out, roleOf(roleOfObject(o)).name);
-         return nullptr;
-     }},
+     roleName},
     {kAccessible, "GetState", "",
      [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
          putState(out, o);
          return nullptr;
      }},
     {kAccessible, "GetAttributes", "",
-     [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putEmptyAttributes(out);
-         return nullptr;
-     }},
+     noAttributes},
     {kAccessible, "GetApplication", "",
      [](const Object&, Args&, DBusMessageIter* out) -> const char* {
          putRef(out, Object{});
@@ -405,10 +426,7 @@ const Method kMethods[] = {
     // ---- Application
 
     {kApplication, "GetLocale", "u",
-     [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         put(out, "");
-         return nullptr;
-     }},
+     emptyString},
 
     // ---- Component
 
@@ -485,43 +503,18 @@ const Method kMethods[] = {
          return nullptr;
      }},
     // The program places its controls itself.
-    {kComponent, "SetExtents", "iiiiu", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kComponent, "SetPosition", "iiu", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kComponent, "SetSize", "ii", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kComponent, "ScrollTo", "u", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kComponent, "ScrollToPoint", "uii", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
+    {kComponent, "SetExtents", "iiiiu", refuse},
+    {kComponent, "SetPosition", "iiu", refuse},
+    {kComponent, "SetSize", "ii", refuse},
+    {kComponent, "ScrollTo", "u", refuse},
+    {kComponent, "ScrollToPoint", "uii", refuse},
 
     // ---- Action
 
     {kAction, "GetName", "i",
-     [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
-         const TAccessibleAction* a = actionAt(o, in.i());
-         if (!a) return kInvalidArgs;
-         put(out, a->Name);
-         return nullptr;
-     }},
+     actionName},
     {kAction, "GetLocalizedName", "i",
-     [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
-         const TAccessibleAction* a = actionAt(o, in.i());
-         if (!a) return kInvalidArgs;
-         put(out, a->Name);
-         return nullptr;
-     }},
+     actionName},
     {kAction, "GetDescription", "i",
      [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
          const TAccessibleAction* a = actionAt(o, in.i());
@@ -623,34 +616,15 @@ const Method kMethods[] = {
          return nullptr;
      }},
     {kText, "GetAttributeValue", "is",
-     [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         put(out, "");
-         return nullptr;
-     }},
+     emptyString},
     {kText, "GetAttributes", "i",
-     [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         putEmptyAttributes(out);
-         put(out, std::int32_t(0));
-         put(out, std::int32_t(textOf(*o.control).chars));
-         return nullptr;
-     }},
+     attributeRun},
     {kText, "GetAttributeRun", "ib",
-     [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         putEmptyAttributes(out);
-         put(out, std::int32_t(0));
-         put(out, std::int32_t(textOf(*o.control).chars));
-         return nullptr;
-     }},
+     attributeRun},
     {kText, "GetDefaultAttributes", "",
-     [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putEmptyAttributes(out);
-         return nullptr;
-     }},
+     noAttributes},
     {kText, "GetDefaultAttributeSet", "",
-     [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putEmptyAttributes(out);
-         return nullptr;
-     }},
+     noAttributes},
     {kText, "GetCharacterExtents", "iu",
      [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
          Text t = textOf(*o.control);
@@ -695,22 +669,10 @@ const Method kMethods[] = {
          return nullptr;
      }},
     // A label's text is not selectable, and it has no caret.
-    {kText, "AddSelection", "ii", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kText, "RemoveSelection", "i", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kText, "SetSelection", "iii", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kText, "SetCaretOffset", "i", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
+    {kText, "AddSelection", "ii", refuse},
+    {kText, "RemoveSelection", "i", refuse},
+    {kText, "SetSelection", "iii", refuse},
+    {kText, "SetCaretOffset", "i", refuse},
     {kText, "GetBoundedRanges", "iiiiuuu",
      [](const Object&, Args&, DBusMessageIter* out) -> const char* {
          DBusMessageIter a;
@@ -718,14 +680,8 @@ const Method kMethods[] = {
          dbus_message_iter_close_container(out, &a);
          return nullptr;
      }},
-    {kText, "ScrollSubstringTo", "iiu", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
-    {kText, "ScrollSubstringToPoint", "iiuii", [](const Object&, Args&, DBusMessageIter* out) -> const char* {
-         putBool(out, false);
-         return nullptr;
-     }},
+    {kText, "ScrollSubstringTo", "iiu", refuse},
+    {kText, "ScrollSubstringToPoint", "iiuii", refuse},
 };
 
 // ---- properties
