@@ -310,7 +310,8 @@ class Keys(Suite):
                         "Enter after a taken Tab did not end opros; keys seen: %s" % seen)
         self.assertEqual(self.proc.wait(), 0)
         P = self.pyatspi
-        self.assertEqual([(t, s) for t, s, _ in seen[:2]], [(P.KEY_PRESSED_EVENT, "Tab"), (P.KEY_RELEASED_EVENT, "Tab")])
+        self.assertEqual([(t, s) for t, s, _ in seen[:2]],
+                         [(P.KEY_PRESSED_EVENT, "Tab"), (P.KEY_RELEASED_EVENT, "Tab")])
         self.assertEqual(seen[0][2], 0xFF09)  # XK_Tab
 
     def test_keys_the_screen_reader_passes_on_reach_the_form(self):

@@ -529,7 +529,8 @@ void forget(TControl& control) {
 }
 
 void queueAction(TControl& control, int index) {
-    if (st->actionCount < int(sizeof st->actions / sizeof *st->actions)) st->actions[st->actionCount++] = {&control, index};
+    if (st->actionCount < int(sizeof st->actions / sizeof *st->actions))
+        st->actions[st->actionCount++] = {&control, index};
 }
 
 // ---- the backend's side
@@ -565,7 +566,8 @@ int prepare(pollfd* fds, int& timeoutMs) {
         DBusWatch* w = st->watches[i];
         if (!dbus_watch_get_enabled(w)) continue;
         unsigned flags = dbus_watch_get_flags(w);
-        short events = short(((flags & DBUS_WATCH_READABLE) ? POLLIN : 0) | ((flags & DBUS_WATCH_WRITABLE) ? POLLOUT : 0));
+        short events =
+            short(((flags & DBUS_WATCH_READABLE) ? POLLIN : 0) | ((flags & DBUS_WATCH_WRITABLE) ? POLLOUT : 0));
         st->polled[n] = w;
         fds[n++] = {dbus_watch_get_unix_fd(w), events, 0};
     }

@@ -401,17 +401,14 @@ const Method kMethods[] = {
          putUint(out, roleOf(roleOfObject(o)).number);
          return nullptr;
      }},
-    {kAccessible, "GetRoleName", "",
-     roleName},
-    {kAccessible, "GetLocalizedRoleName", "",
-     roleName},
+    {kAccessible, "GetRoleName", "", roleName},
+    {kAccessible, "GetLocalizedRoleName", "", roleName},
     {kAccessible, "GetState", "",
      [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
          putState(out, o);
          return nullptr;
      }},
-    {kAccessible, "GetAttributes", "",
-     noAttributes},
+    {kAccessible, "GetAttributes", "", noAttributes},
     {kAccessible, "GetApplication", "",
      [](const Object&, Args&, DBusMessageIter* out) -> const char* {
          putRef(out, Object{});
@@ -425,8 +422,7 @@ const Method kMethods[] = {
 
     // ---- Application
 
-    {kApplication, "GetLocale", "u",
-     emptyString},
+    {kApplication, "GetLocale", "u", emptyString},
 
     // ---- Component
 
@@ -511,10 +507,8 @@ const Method kMethods[] = {
 
     // ---- Action
 
-    {kAction, "GetName", "i",
-     actionName},
-    {kAction, "GetLocalizedName", "i",
-     actionName},
+    {kAction, "GetName", "i", actionName},
+    {kAction, "GetLocalizedName", "i", actionName},
     {kAction, "GetDescription", "i",
      [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
          const TAccessibleAction* a = actionAt(o, in.i());
@@ -615,16 +609,11 @@ const Method kMethods[] = {
          put(out, std::int32_t(end));
          return nullptr;
      }},
-    {kText, "GetAttributeValue", "is",
-     emptyString},
-    {kText, "GetAttributes", "i",
-     attributeRun},
-    {kText, "GetAttributeRun", "ib",
-     attributeRun},
-    {kText, "GetDefaultAttributes", "",
-     noAttributes},
-    {kText, "GetDefaultAttributeSet", "",
-     noAttributes},
+    {kText, "GetAttributeValue", "is", emptyString},
+    {kText, "GetAttributes", "i", attributeRun},
+    {kText, "GetAttributeRun", "ib", attributeRun},
+    {kText, "GetDefaultAttributes", "", noAttributes},
+    {kText, "GetDefaultAttributeSet", "", noAttributes},
     {kText, "GetCharacterExtents", "iu",
      [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
          Text t = textOf(*o.control);
