@@ -811,13 +811,13 @@ DBusHandlerResult serve(DBusMessage* call) {
 
     Object o;
     if (!objectAt(path, o)) {
-        sendError(call, DBUS_ERROR_UNKNOWN_OBJECT, "no such accessible object");
+        sendError(call, DBUS_ERROR_UNKNOWN_OBJECT, String::format("no accessible object at %s", path).c_str());
         return DBUS_HANDLER_RESULT_HANDLED;
     }
     unsigned have = interfacesOf(o);
     unsigned want = interfaceNamed(iface);
     if (iface && !(want & have)) {
-        sendError(call, DBUS_ERROR_UNKNOWN_INTERFACE, "the object does not have this interface");
+        sendError(call, DBUS_ERROR_UNKNOWN_INTERFACE, String::format("%s has no %s", path, iface).c_str());
         return DBUS_HANDLER_RESULT_HANDLED;
     }
 
