@@ -18,7 +18,7 @@ void keyReleased(TForm& form, TKey key, TShiftState shift);
 
 // ---- the pointer over a windowed control; x and y in its client area
 
-// Also when the control moved under a still pointer.
+// Again after the control moved, once the pointer is seen over it.
 void pointerEntered(TWinControl& control);
 void pointerLeft(TWinControl& control);
 void pointerMoved(TWinControl& control, TShiftState shift, int x, int y);

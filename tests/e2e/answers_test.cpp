@@ -53,6 +53,55 @@ TEST_P(AnswerTest, PressOnDaReleasedOutsideIsNoClick) {
     EXPECT_TRUE(endsCleanly());
 }
 
+// The look of a button under the pointer comes and goes with it, however
+// the pointer leaves: onto the form, off the window, back again.
+TEST_P(AnswerTest, DaLooksHotWhileThePointerIsOverIt) {
+    auto fillIs = [&](Rgb want) {
+        return waitUntil([&] {
+            Image img = x().image(button1);
+            return !img.empty() && img.at(6, 12) == want;
+        });
+    };
+    const struct {
+        const char* where;
+        Point at;  // in the form
+        bool hot;
+    } steps[] = {
+        {"over Да", centre(kButton1), true},
+        {"over the form", {kButton1.x - 30, kButton1.y + 12}, false},
+        {"over Да again", {kButton1.x + 10, kButton1.y + 5}, true},
+        {"off the window", {-100, -100}, false},
+        {"back over Да", centre(kButton1), true},
+        {"over the form again", {5, 5}, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.where);
+        moveTo(s.at);
+        EXPECT_TRUE(fillIs(s.hot ? theme::kHoverFill : theme::kButtonFill));
+    }
+    EXPECT_TRUE(stillRunning());
+}
+
+// A press held is given up when the focus leaves the button: Space held on
+// Нет, Shift+Tab to Да, Space let go is no click of either.
+TEST_P(AnswerTest, SpaceHeldWhileTheFocusMovesClicksNothing) {
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    x().keyDown(XK_space);
+    x().tap(XK_Tab, {XK_Shift_L});
+    ASSERT_TRUE(focusComesTo(button1));
+    x().keyUp(XK_space);
+    // Tab's effect shows that the release has been handled by then.
+    x().tap(XK_Tab);
+    ASSERT_TRUE(focusComesTo(button2));
+    EXPECT_TRUE(stillRunning());
+    for (Window b : {button1, button2}) {
+        Image img = x().image(b);
+        ASSERT_FALSE(img.empty());
+        EXPECT_NE(img.at(6, 12), theme::kPressedFill) << "left drawn pressed";
+    }
+}
+
 TEST_P(AnswerTest, KeyboardOnNetChangesNothing) {
     x().tap(XK_Tab);
     ASSERT_TRUE(focusComesTo(button2));

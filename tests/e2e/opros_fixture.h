@@ -27,6 +27,7 @@ constexpr Rgb kButtonFill = Rgb::hex(0xE1E1E1);
 constexpr Rgb kButtonBorder = Rgb::hex(0xADADAD);
 constexpr Rgb kFocus = Rgb::hex(0x0078D7);
 constexpr Rgb kPressedFill = Rgb::hex(0xCCE4F7);
+constexpr Rgb kHoverFill = Rgb::hex(0xE5F1FB);
 }  // namespace theme
 
 // The program under test, from --program=PATH.

@@ -1,6 +1,5 @@
 // The connection to the X server: opening, closing, and what ends it.
 
-#include <X11/XKBlib.h>
 #include <errno.h>  // program_invocation_short_name
 #include <unistd.h>
 
@@ -125,9 +124,6 @@ bool Connection::open(String& error) {
     colormap = DefaultColormap(dpy, screen);
     gc = XCreateGC(dpy, root, 0, nullptr);
     XInternAtoms(dpy, const_cast<char**>(kAtomNames), AtomCount, False, atoms);
-    // One press and one release for a held key, so that holding the space
-    // bar clicks once.
-    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     return palette.allocate(dpy, visual, colormap, error);
 }
 

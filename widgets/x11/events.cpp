@@ -2,6 +2,7 @@
 // event for the core (see upcalls.h). Painting waits until the queue is
 // drained, so that nothing is drawn that the next event would undo.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -71,7 +72,22 @@ void onExpose(platform::Window& w, const XExposeEvent& e) {
     w.dirty = true;
 }
 
+// Where the pointer is, as far as the buttons' look goes, is told by motion
+// alone: a button's motion says the pointer is over it (or, while it holds
+// the pointer grabbed, whether it is), the form's that it is over no button,
+// the form's leaving that it is gone. Crossing events would cost the server
+// two more events for every jump of a button away from the pointer.
+void pointerOver(const platform::Window* button) {
+    for (platform::Window* w = conn().windows; w; w = w->next)
+        if (!w->isForm && w != button) upcall::pointerLeft(*w->control);
+    if (button) upcall::pointerEntered(*button->control);
+}
+
 void onMotion(platform::Window& w, XEvent& e) {
+    if (w.isForm) {
+        pointerOver(nullptr);
+        return;
+    }
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
@@ -81,14 +97,16 @@ void onMotion(platform::Window& w, XEvent& e) {
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(c.dpy, &e);
     }
-    upcall::pointerMoved(*w.control, shiftOf(e.xmotion.state), e.xmotion.x, e.xmotion.y);
+    const XMotionEvent& m = e.xmotion;
+    TWinControl& control = *w.control;
+    if (m.x >= 0 && m.y >= 0 && m.x < control.Width() && m.y < control.Height()) pointerOver(&w);
+    else upcall::pointerLeft(control);
+    upcall::pointerMoved(control, shiftOf(m.state), m.x, m.y);
 }
 
-void onCrossing(platform::Window& w, const XCrossingEvent& e, bool inside) {
-    // A grab's start and end are no crossing of the pointer.
-    if (w.isForm || e.mode != NotifyNormal) return;
-    if (inside) upcall::pointerEntered(*w.control);
-    else upcall::pointerLeft(*w.control);
+void onLeave(platform::Window& w, const XCrossingEvent& e) {
+    // Into one of its buttons is no leaving.
+    if (w.isForm && e.detail != NotifyInferior) pointerOver(nullptr);
 }
 
 TMouseButton buttonOf(unsigned b) {
@@ -173,9 +191,16 @@ void onMap(platform::Window& w, bool mapped) {
 }
 
 // What need not stand before the first paint: the round trips of taking
-// the focus, the icon.
+// the focus and of the keyboard's repeat, the icon.
 void afterPaint() {
-    for (platform::Window* w = conn().windows; w; w = w->next) {
+    Connection& c = conn();
+    if (!c.keyRepeatSet) {
+        c.keyRepeatSet = true;
+        // One press and one release for a held key, so that holding the
+        // space bar clicks once.
+        XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
+    }
+    for (platform::Window* w = c.windows; w; w = w->next) {
         if (!w->isForm) continue;
         if (!w->iconSet) {
             w->iconSet = true;
@@ -205,8 +230,7 @@ void dispatch(XEvent& e) {
     switch (e.type) {
         case Expose: onExpose(*w, e.xexpose); break;
         case MotionNotify: onMotion(*w, e); break;
-        case EnterNotify: onCrossing(*w, e.xcrossing, true); break;
-        case LeaveNotify: onCrossing(*w, e.xcrossing, false); break;
+        case LeaveNotify: onLeave(*w, e.xcrossing); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
         case ButtonRelease: onButton(*w, e.xbutton, false); break;
         case KeyPress:
@@ -231,6 +255,16 @@ void onSignal(TApplication& app) {
     if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
+// Handles the events already read, without asking the server for more.
+void dispatchQueued(TApplication& app) {
+    Connection& c = conn();
+    while (!app.Terminated() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
+        XEvent e;
+        XNextEvent(c.dpy, &e);
+        dispatch(e);
+    }
+}
+
 }  // namespace
 
 void platform::run(TApplication& app) {
@@ -239,25 +273,25 @@ void platform::run(TApplication& app) {
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     bool bridgeStarted = false;
     while (!app.Terminated()) {
-        if (XPending(c.dpy) > 0) {  // flushes what the handlers asked for
-            XEvent e;
-            XNextEvent(c.dpy, &e);
-            dispatch(e);
-            continue;
-        }
-        paintDirty();
+        dispatchQueued(app);
+        // What the handlers asked for goes out; what came meanwhile comes in.
+        if (app.Terminated() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+        int due = paintDirty();
         afterPaint();
         // Screen readers: once the window is painted and all is quiet.
         if (formExposed && !bridgeStarted) {
             bridgeStarted = true;
             atspi::start(c.dpy);
         }
-        if (XPending(c.dpy) > 0) continue;
-        int timeout = -1;
-        int bridgeFds = atspi::prepare(fds + 2, timeout);
-        // Nothing to do: sleep until the server, a signal or the bridge speaks.
-        if (poll(fds, nfds_t(2 + bridgeFds), timeout) < 0 && errno != EINTR) fatal("cannot wait for events");
+        XFlush(c.dpy);
+        // Painting may have read events while it waited for a reply.
+        if (XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
+        int bridgeFds = atspi::prepare(fds + 2, due);
+        // Nothing to do: sleep until the server, a signal or the bridge
+        // speaks, or a paint is due.
+        if (poll(fds, nfds_t(2 + bridgeFds), due) < 0 && errno != EINTR) fatal("cannot wait for events");
         atspi::handle(fds + 2, bridgeFds);
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
     // What is queued already is still handled; nothing new is waited for.

@@ -2,6 +2,8 @@
 // the areas exposed or invalidated since, and the buttons whose look
 // changed. What comes and goes between two drains costs nothing.
 
+#include <time.h>
+
 #include "../core/stdctrls.h"
 #include "../upcalls.h"
 #include "drw.h"
@@ -71,12 +73,14 @@ void paintForm(platform::Window& w) {
     damage.reset();
 }
 
+// How long a changed look must hold before it is painted: less than a
+// frame of the screen.
+constexpr long kLookSettles = 8;
+
 ButtonLook lookOf(const TButton& b) { return {b.Hot(), b.Down(), b.Focused()}; }
 
-void paintButton(platform::Window& w) {
+void paintButton(platform::Window& w, ButtonLook look) {
     auto& b = static_cast<TButton&>(*w.control);
-    ButtonLook look = lookOf(b);
-    if (w.drawn && look == w.look) return;
     w.look = look;
     w.drawn = true;
 
@@ -94,7 +98,13 @@ void paintButton(platform::Window& w) {
 
 }  // namespace
 
-void x11::paintDirty() {
+long x11::nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int x11::paintDirty() {
     Connection& c = conn();
     // The forms first, and out at once: the buttons' first paint opens
     // their font, which the question need not wait for.
@@ -106,9 +116,21 @@ void x11::paintDirty() {
         painted = true;
     }
     if (painted) XFlush(c.dpy);
+    int due = -1;
     for (platform::Window* w = c.windows; w; w = w->next) {
         if (w->isForm || !w->dirty) continue;
+        ButtonLook look = lookOf(static_cast<TButton&>(*w->control));
+        if (w->drawn && look == w->look) {
+            w->dirty = false;
+            continue;
+        }
+        long wait = w->drawn ? w->lookChanged + kLookSettles - nowMs() : 0;
+        if (wait > 0) {
+            if (due < 0 || wait < due) due = int(wait);
+            continue;
+        }
         w->dirty = false;
-        paintButton(*w);
+        paintButton(*w, look);
     }
+    return due;
 }

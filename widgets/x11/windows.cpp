@@ -17,11 +17,13 @@ namespace {
 
 // A press on the form is seen (it gives up a press held on a button), but
 // the grab it starts must not keep motion from the buttons: with
-// OwnerGrabButtonMask the pointer's events still go where they would.
+// OwnerGrabButtonMask the pointer's events still go where they would. Its
+// motion comes as a hint, once each time the pointer comes back onto it:
+// all that is wanted of it is that the pointer is over no button.
 constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                             ButtonPressMask | OwnerGrabButtonMask;
-constexpr long kButtonEvents = ExposureMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask |
-                               ButtonPressMask | ButtonReleaseMask;
+                             ButtonPressMask | OwnerGrabButtonMask | PointerMotionMask | PointerMotionHintMask |
+                             LeaveWindowMask;
+constexpr long kButtonEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
 
 // The part of the Motif hints that says which decorations a window wants.
 struct MotifHints {
@@ -223,6 +225,8 @@ void platform::invalidate(Window* w) {
     if (w->isForm) {
         TControl& c = *w->control;
         w->damage.add({0, 0, static_cast<unsigned short>(c.Width()), static_cast<unsigned short>(c.Height())}, false);
+    } else {
+        w->lookChanged = x11::nowMs();
     }
     w->dirty = true;
 }

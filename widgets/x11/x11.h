@@ -80,7 +80,7 @@ public:
     Atom atoms[AtomCount] = {};
     Palette palette;
     platform::Window* windows = nullptr;  // every live window
-
+    bool keyRepeatSet = false;
     // SIGTERM and SIGINT, caught from the start of the process on (see
     // signals.cpp): a signal writes to the pipe, which the loop polls.
     int wakeRead = -1;
@@ -165,6 +165,7 @@ struct platform::Window {
     x11::Damage damage;      // forms
     x11::ButtonLook look;    // buttons: as drawn, when drawn is set
     bool drawn = false;
+    long lookChanged = 0;    // buttons: when, in ms of the monotonic clock
     platform::Window* next = nullptr;
 };
 
@@ -180,8 +181,14 @@ struct platform::Canvas {
 namespace x11 {
 
 platform::Window* findWindow(::Window xid);
-// Paints every window marked dirty: forms first, flushed, then buttons.
-void paintDirty();
+// Paints the windows marked dirty: forms first, flushed, then buttons. A
+// button whose pixels are all there but whose look changed waits until its
+// look has held for a moment: the pointer entering a button is mostly the
+// motion that moves it away at once. The milliseconds until such a paint
+// is due, or -1 when none waits.
+int paintDirty();
+// Milliseconds of the monotonic clock.
+long nowMs();
 // Sets _NET_WM_ICON from the application icon the program carries.
 void setIcon(::Window xid);
 // Empties the signal pipe; true when a signal came.
