@@ -423,22 +423,9 @@ bool keyText(std::uint32_t keysym, char (&out)[8]) {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) u = keysym;
     else if ((keysym & 0xFF000000u) == 0x01000000u) u = keysym & 0x00FFFFFFu;
     if (u < 0x20 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0x7F && u < 0xA0)) return false;
-    int n = 0;
-    if (u < 0x80) {
-        out[n++] = char(u);
-    } else if (u < 0x800) {
-        out[n++] = char(0xC0 | (u >> 6));
-        out[n++] = char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out[n++] = char(0xE0 | (u >> 12));
-        out[n++] = char(0x80 | ((u >> 6) & 0x3F));
-        out[n++] = char(0x80 | (u & 0x3F));
-    } else {
-        out[n++] = char(0xF0 | (u >> 18));
-        out[n++] = char(0x80 | ((u >> 12) & 0x3F));
-        out[n++] = char(0x80 | ((u >> 6) & 0x3F));
-        out[n++] = char(0x80 | (u & 0x3F));
-    }
+    int n = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+    for (int i = n - 1; i > 0; --i, u >>= 6) out[i] = char(0x80 | (u & 0x3F));
+    out[0] = char(n == 1 ? u : (0xF00u >> n) | u);
     out[n] = '\0';
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "../core/forms.h"
 #include "internal.h"
@@ -246,6 +247,13 @@ void putSubstring(DBusMessageIter* it, const Text& t, int start, int end) {
     put(it, s.c_str());
 }
 
+// A substring and where it starts and ends.
+void putSpan(DBusMessageIter* out, const Text& t, int start, int end) {
+    putSubstring(out, t, start, end);
+    put(out, std::int32_t(start));
+    put(out, std::int32_t(end));
+}
+
 // Character extents, shared out evenly over the text's bounds: the bridge
 // has no glyph metrics, and a screen reader uses these only to point.
 Rect rangeRect(const TControl& c, const Text& t, int start, int end, std::uint32_t coords) {
@@ -257,13 +265,17 @@ Rect rangeRect(const TControl& c, const Text& t, int start, int end, std::uint32
 
 // ---- messages
 
+
+
+// x, y, width and height as four arguments, or as a struct (iiii).
+void putFour(DBusMessageIter* out, const Rect& r) {
+    for (int n : {r.x, r.y, r.width, r.height}) put(out, std::int32_t(n));
+}
+
 void putRect(DBusMessageIter* it, const Rect& r) {
     DBusMessageIter s;
     dbus_message_iter_open_container(it, DBUS_TYPE_STRUCT, nullptr, &s);
-    put(&s, std::int32_t(r.x));
-    put(&s, std::int32_t(r.y));
-    put(&s, std::int32_t(r.width));
-    put(&s, std::int32_t(r.height));
+    putFour(&s, r);
     dbus_message_iter_close_container(it, &s);
 }
 
@@ -333,6 +345,19 @@ void putInterfaces(DBusMessageIter* out, const Object& o) {
 const TAccessibleAction* actionAt(const Object& o, std::int32_t index) {
     TTable<TAccessibleAction> t = o.control->AccessibleActions();
     return index >= 0 && std::size_t(index) < t.Count ? &t.Items[index] : nullptr;
+}
+
+// The unit before (or after) the one at an offset.
+const char* adjacentText(const Object& o, Args& in, DBusMessageIter* out, bool after) {
+    Text t = textOf(*o.control);
+    int offset = in.i(), start, end;
+    Unit unit = unitOfBoundary(in.u());
+    span(t, offset, unit, start, end);
+    if (after && (unit == kAll || end >= t.chars)) start = end = t.chars;
+    else if (!after && (unit == kAll || start == 0)) end = start;
+    else span(t, after ? end : start - 1, unit, start, end);
+    putSpan(out, t, start, end);
+    return nullptr;
 }
 
 // Handlers that several methods share.
@@ -568,9 +593,7 @@ const Method kMethods[] = {
          Text t = textOf(*o.control);
          int offset = in.i(), start, end;
          span(t, offset, unitOfGranularity(in.u()), start, end);
-         putSubstring(out, t, start, end);
-         put(out, std::int32_t(start));
-         put(out, std::int32_t(end));
+         putSpan(out, t, start, end);
          return nullptr;
      }},
     {kText, "GetTextAtOffset", "iu",
@@ -578,37 +601,13 @@ const Method kMethods[] = {
          Text t = textOf(*o.control);
          int offset = in.i(), start, end;
          span(t, offset, unitOfBoundary(in.u()), start, end);
-         putSubstring(out, t, start, end);
-         put(out, std::int32_t(start));
-         put(out, std::int32_t(end));
+         putSpan(out, t, start, end);
          return nullptr;
      }},
     {kText, "GetTextBeforeOffset", "iu",
-     [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
-         Text t = textOf(*o.control);
-         int offset = in.i(), start, end;
-         Unit unit = unitOfBoundary(in.u());
-         span(t, offset, unit, start, end);
-         if (unit == kAll || start == 0) end = start;
-         else span(t, start - 1, unit, start, end);
-         putSubstring(out, t, start, end);
-         put(out, std::int32_t(start));
-         put(out, std::int32_t(end));
-         return nullptr;
-     }},
+     [](const Object& o, Args& in, DBusMessageIter* out) { return adjacentText(o, in, out, false); }},
     {kText, "GetTextAfterOffset", "iu",
-     [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
-         Text t = textOf(*o.control);
-         int offset = in.i(), start, end;
-         Unit unit = unitOfBoundary(in.u());
-         span(t, offset, unit, start, end);
-         if (unit == kAll || end >= t.chars) start = end = t.chars;
-         else span(t, end, unit, start, end);
-         putSubstring(out, t, start, end);
-         put(out, std::int32_t(start));
-         put(out, std::int32_t(end));
-         return nullptr;
-     }},
+     [](const Object& o, Args& in, DBusMessageIter* out) { return adjacentText(o, in, out, true); }},
     {kText, "GetAttributeValue", "is", emptyString},
     {kText, "GetAttributes", "i", attributeRun},
     {kText, "GetAttributeRun", "ib", attributeRun},
@@ -619,10 +618,7 @@ const Method kMethods[] = {
          Text t = textOf(*o.control);
          int offset = clampOffset(t, in.i());
          Rect r = rangeRect(*o.control, t, offset, offset < t.chars ? offset + 1 : offset, in.u());
-         put(out, std::int32_t(r.x));
-         put(out, std::int32_t(r.y));
-         put(out, std::int32_t(r.width));
-         put(out, std::int32_t(r.height));
+         putFour(out, r);
          return nullptr;
      }},
     {kText, "GetRangeExtents", "iiu",
@@ -630,10 +626,7 @@ const Method kMethods[] = {
          Text t = textOf(*o.control);
          int start = clampOffset(t, in.i()), end = clampOffset(t, in.i());
          Rect r = rangeRect(*o.control, t, start, end < start ? start : end, in.u());
-         put(out, std::int32_t(r.x));
-         put(out, std::int32_t(r.y));
-         put(out, std::int32_t(r.width));
-         put(out, std::int32_t(r.height));
+         putFour(out, r);
          return nullptr;
      }},
     {kText, "GetOffsetAtPoint", "iiu",
@@ -675,62 +668,54 @@ const Method kMethods[] = {
 
 // ---- properties
 
-// Appends property `name` of interface `iface` as a variant; false when
-// the object has no such property.
-bool putProperty(DBusMessageIter* out, const Object& o, unsigned iface, const char* name) {
-    DBusMessageIter v;
-    auto open = [&](const char* sig) { dbus_message_iter_open_container(out, DBUS_TYPE_VARIANT, sig, &v); };
-    auto str = [&](const char* s) {
-        open("s");
-        put(&v, s);
-    };
-    auto num = [&](std::int32_t i) {
-        open("i");
-        put(&v, i);
-    };
-    auto is = [&](const char* n) { return std::strcmp(name, n) == 0; };
-    if (iface == kAccessible) {
-        if (is("Name")) str(nameOf(o));
-        else if (is("Description")) str("");
-        else if (is("Locale")) str("");
-        else if (is("AccessibleId")) str(o.control ? o.control->Name().c_str() : "");
-        else if (is("ChildCount")) num(childCount(o));
-        else if (is("Parent")) {
-            open("(so)");
-            putParent(&v, o);
-        } else return false;
-    } else if (iface == kApplication) {
-        if (is("ToolkitName")) str("opros widgets");
-        else if (is("Version")) str("1.0");
-        else if (is("AtspiVersion")) str("2.1");
-        else if (is("Id")) num(applicationId());
-        else return false;
-    } else if (iface == kAction) {
-        if (is("NActions")) num(std::int32_t(o.control->AccessibleActions().Count));
-        else return false;
-    } else if (iface == kText) {
-        if (is("CharacterCount")) num(textOf(*o.control).chars);
-        else if (is("CaretOffset")) num(0);
-        else return false;
-    } else {
-        return false;
-    }
-    dbus_message_iter_close_container(out, &v);
-    return true;
-}
-
-// Every property, for GetAll.
+// Every property, in the order putProperty() numbers them.
 struct PropertyName {
     unsigned char iface;
     char name[15];
 };
 const PropertyName kPropertyNames[] = {
-    {kAccessible, "Name"},         {kAccessible, "Description"},    {kAccessible, "Parent"},
-    {kAccessible, "ChildCount"},   {kAccessible, "Locale"},         {kAccessible, "AccessibleId"},
+    {kAccessible, "Name"},         {kAccessible, "Description"},    {kAccessible, "Locale"},
+    {kAccessible, "AccessibleId"}, {kAccessible, "ChildCount"},     {kAccessible, "Parent"},
     {kApplication, "ToolkitName"}, {kApplication, "Version"},       {kApplication, "AtspiVersion"},
     {kApplication, "Id"},          {kAction, "NActions"},           {kText, "CharacterCount"},
     {kText, "CaretOffset"},
 };
+
+// Appends property `name` of interface `iface` as a variant; false when
+// there is no such property.
+bool putProperty(DBusMessageIter* out, const Object& o, unsigned iface, const char* name) {
+    int p = 0;
+    for (const PropertyName& e : kPropertyNames) {
+        if (e.iface == iface && std::strcmp(e.name, name) == 0) break;
+        ++p;
+    }
+    const char* text = "";
+    std::int32_t number = 0;
+    switch (p) {
+        case 0: text = nameOf(o); break;
+        case 1:
+        case 2: break;  // no description, no locale of its own
+        case 3: text = o.control ? o.control->Name().c_str() : ""; break;
+        case 4: number = childCount(o); break;
+        case 5: break;
+        case 6: text = "opros widgets"; break;
+        case 7: text = "1.0"; break;
+        case 8: text = "2.1"; break;
+        case 9: number = applicationId(); break;
+        case 10: number = std::int32_t(o.control->AccessibleActions().Count); break;
+        case 11: number = textOf(*o.control).chars; break;
+        case 12: break;  // no caret: offset 0
+        default: return false;
+    }
+    DBusMessageIter v;
+    const char* sig = p == 5 ? "(so)" : p == 4 || p >= 9 ? "i" : "s";
+    dbus_message_iter_open_container(out, DBUS_TYPE_VARIANT, sig, &v);
+    if (p == 5) putParent(&v, o);
+    else if (*sig == 'i') put(&v, number);
+    else put(&v, text);
+    dbus_message_iter_close_container(out, &v);
+    return true;
+}
 
 // Properties.Get, GetAll and Set.
 const char* serveProperties(const Object& o, DBusMessage* call, DBusMessageIter* out) {
