@@ -114,7 +114,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The faces the window is drawn in; fontconfig finds others without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+# libdbus, which the program loads only for a screen reader (dpkg-shlibdeps
+# does not see it, as the program is not linked with it).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, libdbus-1-3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 if(WIN32)

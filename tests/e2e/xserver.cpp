@@ -100,6 +100,9 @@ XServer::~XServer() {
 
 std::vector<std::string> XServer::environment(std::vector<std::string> changes) const {
     changes.insert(changes.begin(), "DISPLAY=" + display_);
+    // Nor the desktop's accessibility bus, found through the session bus:
+    // a program under test would register with the user's screen reader.
+    changes.insert(changes.begin(), "DBUS_SESSION_BUS_ADDRESS");
     return environmentWith(changes);
 }
 

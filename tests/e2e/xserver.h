@@ -35,8 +35,8 @@ public:
 
     const std::string& display() const { return display_; }  // ":N"
     WindowManager windowManager() const { return wm_; }
-    // The test's environment with DISPLAY set to this server, plus `changes`
-    // (see environmentWith).
+    // The test's environment with DISPLAY set to this server and no session
+    // bus, plus `changes` (see environmentWith).
     std::vector<std::string> environment(std::vector<std::string> changes = {}) const;
 
     Process& server() { return *xvfb_; }

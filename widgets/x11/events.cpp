@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "../atspi/atspi.h"
 #include "../core/forms.h"
 #include "../upcalls.h"
 #include "x11.h"
@@ -58,7 +59,10 @@ bool windowManagerRunning() {
     return named != None && windowProperty(named, check) == named;
 }
 
+bool formExposed = false;  // so the screen reader bridge starts after the first paint
+
 void onExpose(platform::Window& w, const XExposeEvent& e) {
+    formExposed = formExposed || w.isForm;
     if (w.isForm)
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},
@@ -216,6 +220,10 @@ void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
         upcall::closeRequested(formOf(w));
 }
 
+void deliverKey(XKeyEvent& e) {
+    if (platform::Window* w = findWindow(e.window)) onKey(*w, e, e.type == KeyPress);
+}
+
 void dispatch(XEvent& e) {
     platform::Window* w = findWindow(e.xany.window);
     if (!w) return;
@@ -225,8 +233,11 @@ void dispatch(XEvent& e) {
         case LeaveNotify: onLeave(*w, e.xcrossing); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
         case ButtonRelease: onButton(*w, e.xbutton, false); break;
-        case KeyPress: onKey(*w, e.xkey, true); break;
-        case KeyRelease: onKey(*w, e.xkey, false); break;
+        case KeyPress:
+        case KeyRelease:
+            // A screen reader may take it first.
+            if (!atspi::takeKey(e.xkey, deliverKey)) deliverKey(e.xkey);
+            break;
         case FocusIn: onFocus(*w, e.xfocus, true); break;
         case FocusOut: onFocus(*w, e.xfocus, false); break;
         case ConfigureNotify: onConfigure(*w, e.xconfigure); break;
@@ -259,19 +270,27 @@ void dispatchQueued(TApplication& app) {
 void platform::run(TApplication& app) {
     Connection& c = conn();
     c.looping = true;
-    pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
+    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
+    bool bridgeStarted = false;
     while (!app.Terminated()) {
         dispatchQueued(app);
         // What the handlers asked for goes out; what came meanwhile comes in.
         if (app.Terminated() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
         int due = paintDirty();
         afterPaint();
+        // Screen readers: once the window is painted and all is quiet.
+        if (formExposed && !bridgeStarted) {
+            bridgeStarted = true;
+            atspi::start(c.dpy);
+        }
         XFlush(c.dpy);
         // Painting may have read events while it waited for a reply.
         if (XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
-        // Nothing to do: sleep until the server or a signal speaks, or a
-        // paint is due.
-        if (poll(fds, 2, due) < 0 && errno != EINTR) fatal("cannot wait for events");
+        int bridgeFds = atspi::prepare(fds + 2, due);
+        // Nothing to do: sleep until the server, a signal or the bridge
+        // speaks, or a paint is due.
+        if (poll(fds, nfds_t(2 + bridgeFds), due) < 0 && errno != EINTR) fatal("cannot wait for events");
+        atspi::handle(fds + 2, bridgeFds);
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
@@ -281,6 +300,7 @@ void platform::run(TApplication& app) {
         XNextEvent(c.dpy, &e);
         dispatch(e);
     }
+    atspi::stop();
     XFlush(c.dpy);
     c.looping = false;
 }

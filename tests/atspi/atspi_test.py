@@ -1,0 +1,472 @@
+"""End-to-end tests of opros with screen readers on Linux: its AT-SPI2 tree
+read through pyatspi, as screen readers read it; keys routed through the
+registry; no bridge (and no libdbus) without an accessibility bus; faults of
+the bus and the registry; and what Orca speaks.
+
+Run inside a private session bus, one suite per process:
+
+  dbus-run-session --config-file=session.conf -- \\
+      /usr/bin/python3 atspi_test.py --program=PATH Suite
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+import tty
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import TIMEOUT, Process, Stack, XDisplay, wait_until  # noqa: E402
+
+PROGRAM = harness.program_from_argv()
+HERE = os.path.dirname(os.path.abspath(__file__))
+QUESTION = "Довольны ли Вы современной системой образования?"
+
+# The designed layout, on the screen (the form at 353, 281).
+FORM = (353, 281, 684, 176)
+BUTTON1 = (353 + 217, 281 + 120, 75, 25)
+BUTTON2 = (353 + 393, 281 + 120, 75, 25)
+
+
+class Suite(unittest.TestCase):
+    """A private Xvfb for the suite, with the accessibility bus launcher on
+    it unless the suite says otherwise; pyatspi on that bus."""
+
+    with_bus = True
+    pyatspi = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.stack = Stack()
+        cls.runtime = tempfile.mkdtemp(prefix="atspi-run-")
+        os.chmod(cls.runtime, 0o700)
+        try:
+            cls.display = harness.start_xvfb(cls.stack)
+            cls.env = harness.opros_env(cls.display, cls.runtime)
+            if cls.with_bus:
+                cls.launcher, cls.bus = harness.start_bus_launcher(cls.stack, cls.env)
+                # pyatspi finds the bus as opros does: DISPLAY's root window.
+                os.environ["DISPLAY"] = cls.display
+                import pyatspi
+                from gi.repository import GLib
+                cls.pyatspi = pyatspi
+                cls.context = GLib.MainContext.default()
+            cls.x = XDisplay(cls.display)
+        except BaseException:
+            cls.stack.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "x", None):
+            cls.x.close()
+        cls.stack.close()
+        shutil.rmtree(cls.runtime, ignore_errors=True)
+
+    def setUp(self):
+        self.stack = Stack()
+        self.addCleanup(self.stack.close)
+        self.events = []
+
+    # ---- helpers
+
+    def pump(self):
+        if self.context:
+            while self.context.iteration(False):
+                pass
+
+    def start_opros(self, **env):
+        proc = self.stack.push(Process([PROGRAM], env=harness.opros_env(self.display, self.runtime, **env)))
+        self.assertTrue(wait_until(lambda: self.x.focus_window_pid() == proc.pid or not proc.running()),
+                        "the window of opros did not get the keyboard; " + proc.stderr())
+        self.assertTrue(proc.running(), proc.stderr())
+        return proc
+
+    def application(self, proc):
+        """opros's application object on the desktop, once registered."""
+        found = []
+
+        def look():
+            for app in self.pyatspi.Registry.getDesktop(0):
+                try:
+                    if app is not None and app.get_process_id() == proc.pid:
+                        found.append(app)
+                        return True
+                except Exception:  # an application that is going away
+                    pass
+            return False
+
+        self.assertTrue(wait_until(look, pump=self.pump), "opros did not appear on the accessibility desktop")
+        return found[0]
+
+    def listen(self, *kinds):
+        def record(event):
+            self.events.append((event.type, event.source, event.detail1, event.any_data))
+        for kind in kinds:
+            self.pyatspi.Registry.registerEventListener(record, kind)
+            self.addCleanup(self.pyatspi.Registry.deregisterEventListener, record, kind)
+
+    def heard(self, kind, source_name, detail1=None):
+        return [e for e in self.events
+                if str(e[0]).startswith(kind) and e[1] is not None and e[1].name == source_name
+                and (detail1 is None or e[2] == detail1)]
+
+    def states(self, acc):
+        acc.clear_cache()
+        return {self.pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+    def focused(self, acc):
+        return "focused" in self.states(acc)
+
+    def ends_cleanly(self, proc):
+        status = proc.wait()
+        self.assertIsNotNone(status, "opros is still running")
+        self.assertEqual(status, 0, proc.stderr())
+        self.assertEqual(proc.stderr(), "")
+
+    def still_running(self, proc, seconds=0.3):
+        time.sleep(seconds)
+        self.assertTrue(proc.running(), "opros ended: status %s; %s" % (proc.popen.returncode, proc.stderr()))
+
+    def keys_reach_the_form(self, proc):
+        """Tab then Enter leave opros running (the focus went to «Нет»);
+        Shift+Tab then Enter end it with status 0: keys reach the form, in
+        order."""
+        self.x.key("Tab")
+        self.x.key("Return")
+        self.still_running(proc)
+        self.x.key("Tab", ["Shift_L"])
+        self.x.key("Return")
+        status = proc.wait()
+        self.assertEqual(status, 0, "Shift+Tab, Enter did not end opros: " + proc.stderr())
+
+
+def describe(acc, pyatspi, depth=0):
+    """The tree under `acc`, one line an object, as the report shows it."""
+    line = "  " * depth + "%s %r" % (acc.getRoleName(), acc.name)
+    states = sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
+    line += " [%s]" % ", ".join(states)
+    if "Component" in pyatspi.listInterfaces(acc):
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        line += " at %d,%d %dx%d" % (e.x, e.y, e.width, e.height)
+    if "Action" in pyatspi.listInterfaces(acc):
+        a = acc.queryAction()
+        line += " actions: " + ", ".join(a.getName(i) for i in range(a.nActions))
+    if "Text" in pyatspi.listInterfaces(acc):
+        t = acc.queryText()
+        line += " text: %r" % t.getText(0, -1)
+    lines = [line]
+    for child in acc:
+        lines += describe(child, pyatspi, depth + 1)
+    return lines
+
+
+class Tree(Suite):
+    """What a screen reader reads of the window, and what it can do."""
+
+    def setUp(self):
+        super().setUp()
+        self.listen("object:state-changed:focused", "window:activate", "object:bounds-changed")
+        self.proc = self.start_opros()
+        self.app = self.application(self.proc)
+        self.form = self.app[0]
+        self.yes, self.no, self.label = self.form[0], self.form[1], self.form[2]
+
+    def test_the_tree_holds_roles_names_states_text_and_places(self):
+        P = self.pyatspi
+        print("\n" + "\n".join(describe(self.app, P)))
+        self.assertEqual((self.app.getRole(), self.app.name, self.app.childCount), (P.ROLE_APPLICATION, "opros", 1))
+        self.assertEqual(self.form.parent, self.app)
+        expected = [
+            # object, role, name, states, index in its parent, place on the screen
+            (self.form, P.ROLE_DIALOG, "Form1", {"active", "enabled", "sensitive", "showing", "visible"}, 0, FORM),
+            (self.yes, P.ROLE_PUSH_BUTTON, "Да",
+             {"enabled", "focusable", "focused", "sensitive", "showing", "visible"}, 0, BUTTON1),
+            (self.no, P.ROLE_PUSH_BUTTON, "Нет",
+             {"enabled", "focusable", "sensitive", "showing", "visible"}, 1, BUTTON2),
+            (self.label, P.ROLE_LABEL, QUESTION, {"enabled", "sensitive", "showing", "visible"}, 2, None),
+        ]
+        for acc, role, name, states, index, place in expected:
+            with self.subTest(name):
+                self.assertEqual(acc.getRole(), role)
+                self.assertEqual(acc.name, name)
+                self.assertEqual(self.states(acc), states)
+                self.assertEqual(acc.getIndexInParent(), index)
+                if place:
+                    e = acc.queryComponent().getExtents(P.DESKTOP_COORDS)
+                    self.assertEqual((e.x, e.y, e.width, e.height), place)
+        self.assertEqual(self.form.childCount, 3)
+        # Within the window, the buttons are where the description puts them.
+        e = self.no.queryComponent().getExtents(P.WINDOW_COORDS)
+        self.assertEqual((e.x, e.y), (393, 120))
+        text = self.label.queryText()
+        self.assertEqual((text.getText(0, -1), text.characterCount), (QUESTION, len(QUESTION)))
+        self.assertEqual(text.getText(0, 9), "Довольны ")
+        self.assertEqual(text.getTextAtOffset(12, P.TEXT_BOUNDARY_WORD_START)[0], "Вы")
+        for button in (self.yes, self.no):
+            action = button.queryAction()
+            self.assertEqual((action.nActions, action.getName(0)), (1, "click"))
+        self.assertNotIn("Action", P.listInterfaces(self.label))
+        self.assertNotIn("Text", P.listInterfaces(self.yes))
+        # What is at a point of the window: the deepest object there.
+        hit = self.form.queryComponent().getAccessibleAtPoint(BUTTON2[0] + 5, BUTTON2[1] + 5, P.DESKTOP_COORDS)
+        self.assertEqual(hit, self.no)
+
+    def test_start_up_announces_the_window_and_the_focus(self):
+        self.assertTrue(wait_until(lambda: self.heard("window:activate", "Form1") and
+                                   self.heard("object:state-changed:focused", "Да", 1), pump=self.pump),
+                        "events heard: %s" % self.events)
+
+    def test_the_focused_state_follows_tab_and_shift_tab(self):
+        for keys, now, before in [(("Tab", []), self.no, self.yes), (("Tab", ["Shift_L"]), self.yes, self.no),
+                                  (("ISO_Left_Tab", ["Shift_L"]), self.no, self.yes)]:
+            with self.subTest(keys=keys):
+                del self.events[:]
+                self.x.key(*keys)
+                self.assertTrue(wait_until(lambda: self.focused(now) and not self.focused(before), pump=self.pump))
+                self.assertTrue(wait_until(lambda: self.heard("object:state-changed:focused", now.name, 1) and
+                                           self.heard("object:state-changed:focused", before.name, 0),
+                                           pump=self.pump), "events heard: %s" % self.events)
+
+    def test_clicking_no_does_nothing_and_it_stays_in_place(self):
+        P = self.pyatspi
+        before = self.no.queryComponent().getExtents(P.DESKTOP_COORDS)
+        self.assertTrue(self.no.queryAction().doAction(0))
+        self.still_running(self.proc)
+        after = self.no.queryComponent().getExtents(P.DESKTOP_COORDS)
+        self.assertEqual((after.x, after.y), (before.x, before.y))
+        self.assertTrue(self.focused(self.yes))  # the focus stays where it was
+
+    def test_an_action_that_is_not_there_is_refused(self):
+        with self.assertRaises(Exception):
+            self.no.queryAction().getName(1)
+        self.assertFalse(self.no.queryAction().doAction(1))
+        self.still_running(self.proc)
+
+    def test_clicking_yes_ends_the_program_with_status_0(self):
+        self.assertTrue(self.yes.queryAction().doAction(0))
+        self.ends_cleanly(self.proc)
+
+    def test_no_reports_its_new_place_when_it_jumps(self):
+        P = self.pyatspi
+        self.x.move_pointer(BUTTON2[0] + 30, BUTTON2[1] + 12)
+        self.assertTrue(wait_until(lambda: self.heard("object:bounds-changed", "Нет"), pump=self.pump),
+                        "events heard: %s" % self.events)
+        e = self.no.queryComponent().getExtents(P.DESKTOP_COORDS)
+        self.assertNotEqual((e.x, e.y), BUTTON2[:2])
+        self.assertTrue(FORM[0] + 5 <= e.x <= FORM[0] + FORM[2] - 5 - e.width)
+        last = self.heard("object:bounds-changed", "Нет")[-1][3]
+        self.assertEqual((last.x, last.y, last.width, last.height), (e.x, e.y, e.width, e.height))
+
+    def test_no_at_bridge_1_keeps_it_off(self):
+        other = self.start_opros(NO_AT_BRIDGE="1")
+        time.sleep(0.5)
+        self.assertFalse(other.mapped("libdbus-1"))
+        self.pump()
+        pids = [a.get_process_id() for a in self.pyatspi.Registry.getDesktop(0) if a is not None]
+        self.assertNotIn(other.pid, pids)
+        self.assertIn(self.proc.pid, pids)
+
+
+class Keys(Suite):
+    """Keys pass through the registry, where a screen reader may take them."""
+
+    def listen_keys(self, consume):
+        seen = []
+
+        def on_key(event):
+            seen.append((event.type, event.event_string, event.id))
+            # A screen reader asks about the window while opros waits for
+            # its answer: opros must go on serving meanwhile.
+            self.yes.getState()
+            return event.event_string in consume
+
+        P = self.pyatspi
+        P.Registry.registerKeystrokeListener(on_key, mask=P.allModifiers(),
+                                             kind=(P.KEY_PRESSED_EVENT, P.KEY_RELEASED_EVENT), synchronous=True,
+                                             preemptive=True)
+        self.addCleanup(P.Registry.deregisterKeystrokeListener, on_key, mask=P.allModifiers(),
+                        kind=(P.KEY_PRESSED_EVENT, P.KEY_RELEASED_EVENT))
+        return seen
+
+    def setUp(self):
+        super().setUp()
+        self.proc = self.start_opros()
+        self.app = self.application(self.proc)
+        self.yes, self.no = self.app[0][0], self.app[0][1]
+        wait_until(lambda: self.focused(self.yes), pump=self.pump)
+
+    def test_a_key_the_screen_reader_takes_does_nothing(self):
+        seen = self.listen_keys(consume={"Tab"})
+        self.x.key("Tab")
+        # Had the Tab reached the form, Enter would press «Нет».
+        self.x.key("Return")
+        self.assertTrue(wait_until(lambda: not self.proc.running(), pump=self.pump),
+                        "Enter after a taken Tab did not end opros; keys seen: %s" % seen)
+        self.assertEqual(self.proc.wait(), 0)
+        P = self.pyatspi
+        self.assertEqual([(t, s) for t, s, _ in seen[:2]],
+                         [(P.KEY_PRESSED_EVENT, "Tab"), (P.KEY_RELEASED_EVENT, "Tab")])
+        self.assertEqual(seen[0][2], 0xFF09)  # XK_Tab
+
+    def test_keys_the_screen_reader_passes_on_reach_the_form(self):
+        seen = self.listen_keys(consume=set())
+        self.x.key("Tab")
+        self.assertTrue(wait_until(lambda: self.focused(self.no), pump=self.pump), "keys seen: %s" % seen)
+        self.x.key("Tab", ["Shift_L"])
+        self.assertTrue(wait_until(lambda: self.focused(self.yes), pump=self.pump), "keys seen: %s" % seen)
+        self.x.key("Return")
+        self.assertTrue(wait_until(lambda: not self.proc.running(), pump=self.pump))
+        self.ends_cleanly(self.proc)
+        self.assertIn("Return", [s for _, s, _ in seen])
+
+
+class NoBus(Suite):
+    """No accessibility bus: no bridge, and no libdbus in the process."""
+
+    with_bus = False
+
+    def test_without_any_bus_libdbus_is_not_loaded(self):
+        proc = self.start_opros(DBUS_SESSION_BUS_ADDRESS=None)
+        time.sleep(0.3)  # past the first paint, where the bridge looks
+        self.assertFalse(proc.mapped("libdbus-1"), "libdbus was loaded with no accessibility bus")
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+
+    def test_a_session_bus_that_knows_no_accessibility_bus_changes_nothing(self):
+        proc = self.start_opros()  # the tests' session bus, which has no org.a11y.Bus
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+
+    def test_an_autolaunch_session_address_is_not_followed(self):
+        proc = self.start_opros(DBUS_SESSION_BUS_ADDRESS="autolaunch:")
+        time.sleep(0.3)
+        self.assertFalse(proc.mapped("libdbus-1"))
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+
+
+class Faults(Suite):
+    """A bus that goes away, a registry that answers garbage or nothing: the
+    window keeps working, and says so in one line at most."""
+
+    def test_the_bus_going_away_leaves_the_window_working(self):
+        proc = self.start_opros()
+        self.application(proc)
+        def command(pid):
+            with open("/proc/%d/comm" % pid) as f:
+                return f.read().strip()
+        bus = [pid for pid in self.launcher.children() if command(pid) == "dbus-daemon"]
+        self.assertEqual(len(bus), 1, "the launcher's bus daemon")
+        os.kill(bus[0], 9)
+        self.still_running(proc)
+        self.keys_reach_the_form(proc)
+        self.assertLessEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
+
+
+class BadRegistry(Suite):
+    """A registry that answers garbage, or nothing, on a session bus that
+    names itself the accessibility bus (the root window names none)."""
+
+    with_bus = False
+
+    def output(self, proc):
+        proc.out.seek(0)
+        return proc.out.read().decode()
+
+    def test_a_registry_answering_garbage_or_nothing_leaves_the_window_working(self):
+        for mode, call, lines in [("garbage-embed", "Embed", 1), ("garbage-keys", "NotifyListenersSync", 1),
+                                  ("silent-keys", "NotifyListenersSync", 0)]:
+            with self.subTest(mode):
+                fake = self.stack.push(Process(["/usr/bin/python3", os.path.join(HERE, "fake_registry.py"), mode]))
+                self.assertTrue(wait_until(lambda: "ready" in self.output(fake) or not fake.running()),
+                                "the fake registry did not start: " + fake.stderr())
+                proc = self.start_opros()
+                self.assertTrue(wait_until(lambda: "Embed" in self.output(fake)), self.output(fake))
+                self.keys_reach_the_form(proc)
+                self.assertIn(call, self.output(fake))
+                self.assertEqual(len(proc.stderr().splitlines()), lines, proc.stderr())
+                fake.stop()
+
+
+class Speech(Suite):
+    """What Orca speaks, from its debug log (no speech server is needed)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.home = tempfile.mkdtemp(prefix="atspi-home-")
+            env = dict(cls.env, HOME=cls.home, XDG_CONFIG_HOME=cls.home + "/.config",
+                       XDG_DATA_HOME=cls.home + "/.local/share", XDG_CACHE_HOME=cls.home + "/.cache",
+                       # The private bus starts no dconf service to store settings in.
+                       GSETTINGS_BACKEND="memory")
+            # Orca buffers its log in a file but writes a terminal line by
+            # line: it gets a pseudo-terminal, read here as it writes.
+            cls.master, cls.slave = os.openpty()
+            tty.setraw(cls.slave)
+            cls.log = []
+            threading.Thread(target=cls.read_log, daemon=True).start()
+            # Without speech and braille Orca starts no speech server, and
+            # its log still says what it would speak.
+            cls.orca = cls.stack.push(Process(["/usr/bin/orca", "--disable=speech", "--disable=braille",
+                                               "--debug-file=" + os.ttyname(cls.slave)], env=env))
+            started = wait_until(lambda: "ORCA: Starting registry" in "".join(cls.log) or not cls.orca.running(),
+                                 timeout=3 * TIMEOUT)
+            if not started or not cls.orca.running():
+                raise RuntimeError("Orca did not start: " + cls.orca.stderr() + "".join(cls.log)[-3000:])
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def read_log(cls):
+        while True:
+            try:
+                data = os.read(cls.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            cls.log.append(data.decode("utf-8", "replace"))
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        for fd in (getattr(cls, "slave", None), getattr(cls, "master", None)):
+            if fd is not None:
+                os.close(fd)
+        shutil.rmtree(getattr(cls, "home", ""), ignore_errors=True)
+
+    def spoken(self):
+        lines = [l for l in "".join(self.log).splitlines() if "SPEECH OUTPUT:" in l]
+        return [l.split("SPEECH OUTPUT:", 1)[1].strip().rsplit("'{", 1)[0].rsplit("' {", 1)[0].strip("'")
+                for l in lines]
+
+    def test_orca_speaks_the_question_then_the_focused_button(self):
+        said = len(self.spoken())
+        proc = self.start_opros()
+        window = "Form1 dialog " + QUESTION
+        self.assertTrue(wait_until(lambda: "Да push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
+                        "Orca said: %s" % self.spoken()[said:])
+        heard = self.spoken()[said:]
+        self.assertIn(window, heard)
+        self.assertLess(heard.index(window), heard.index("Да push button."))
+        # Orca hears the key on its way to the form, and then the new focus.
+        self.x.key("Tab")
+        self.assertTrue(wait_until(lambda: "Нет push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
+                        "Orca said: %s" % self.spoken()[said:])
+        print("\nOrca said:\n  " + "\n  ".join(self.spoken()[said:]))
+        self.assertIn("tab", [s.strip() for s in self.spoken()[said:]])
+        self.assertTrue(proc.running())
+
+
+if __name__ == "__main__":
+    for noise in (DeprecationWarning, ImportWarning):  # pyatspi's own calls and imports
+        warnings.filterwarnings("ignore", category=noise)
+    unittest.main(verbosity=2)
