@@ -11,10 +11,17 @@ if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 
 include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
 
 target_compile_options(opros_options INTERFACE
     -fstack-protector-strong -Wformat -Werror=format-security -fPIE)
 target_link_options(opros_options INTERFACE -pie "LINKER:-z,relro" "LINKER:-z,now")
+# Relative relocations packed (DT_RELR): a PIE's tables of pointers cost a word
+# each instead of three, and less work for the loader at start-up.
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" OPROS_HAVE_PACKED_RELOCS)
+if(OPROS_HAVE_PACKED_RELOCS)
+    target_link_options(opros_options INTERFACE "LINKER:-z,pack-relative-relocs")
+endif()
 
 # glibc fortifies only optimised code, and the sanitizers bring checks of
 # their own that its wrappers would hide.

@@ -59,10 +59,7 @@ bool windowManagerRunning() {
     return named != None && windowProperty(named, check) == named;
 }
 
-bool formExposed = false;  // so the screen reader bridge starts after the first paint
-
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    formExposed = formExposed || w.isForm;
     if (w.isForm)
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},
@@ -271,7 +268,6 @@ void platform::run(TApplication& app) {
     Connection& c = conn();
     c.looping = true;
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
-    bool bridgeStarted = false;
     while (!app.Terminated()) {
         dispatchQueued(app);
         // What the handlers asked for goes out; what came meanwhile comes in.
@@ -279,8 +275,8 @@ void platform::run(TApplication& app) {
         int due = paintDirty();
         afterPaint();
         // Screen readers: once the window is painted and all is quiet.
-        if (formExposed && !bridgeStarted) {
-            bridgeStarted = true;
+        if (c.formPainted && !c.bridgeStarted) {
+            c.bridgeStarted = true;
             atspi::start(c.dpy);
         }
         XFlush(c.dpy);

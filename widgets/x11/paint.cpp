@@ -115,7 +115,10 @@ int x11::paintDirty() {
         paintForm(*w);
         painted = true;
     }
-    if (painted) XFlush(c.dpy);
+    if (painted) {
+        XFlush(c.dpy);
+        c.formPainted = true;
+    }
     int due = -1;
     for (platform::Window* w = c.windows; w; w = w->next) {
         if (w->isForm || !w->dirty) continue;

@@ -82,6 +82,8 @@ public:
     Palette palette;
     platform::Window* windows = nullptr;  // every live window
     bool keyRepeatSet = false;
+    bool formPainted = false;    // the first paint of a form is out
+    bool bridgeStarted = false;  // the screen reader bridge has looked for its bus
     // SIGTERM and SIGINT, caught from the start of the process on (see
     // signals.cpp): a signal writes to the pipe, which the loop polls.
     int wakeRead = -1;
