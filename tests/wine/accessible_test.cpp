@@ -16,6 +16,8 @@
 #include "arguments.h"
 #include "layout.h"
 #include "prefix.h"
+#include "probe.h"
+#include "suite.h"
 #include "wait.h"
 #include "xclient.h"
 
@@ -75,28 +77,11 @@ std::ostream& operator<<(std::ostream& out, const Tree& t) {
     return out;
 }
 
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            out += s[i + 1] == 's' ? ' ' : s[i + 1];
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 Accessible parse(const std::string& line) {
     std::istringstream in(line);
     Accessible a;
     in >> a.kind;
-    std::map<std::string, std::string> f;
-    for (std::string field; in >> field;) {
-        std::size_t eq = field.find('=');
-        if (eq != std::string::npos) f[field.substr(0, eq)] = unescape(field.substr(eq + 1));
-    }
+    std::map<std::string, std::string> f = wine::probeFields(in);
     auto known = [&](const char* key) { return f.count(key) && f[key] != "?"; };
     if (known("role")) a.role = std::stol(f["role"]);
     if (known("name")) a.name = f["name"];
@@ -108,29 +93,12 @@ Accessible parse(const std::string& line) {
     return a;
 }
 
-class AccessibleTest : public ::testing::Test {
+class AccessibleTest : public wine::PrefixSuite {
 protected:
-    static const std::string& program() { return e2e::argument("program"); }
-    static const std::string& probePath() { return e2e::argument("probe"); }
-    static bool built() {
-        return std::filesystem::is_regular_file(program()) && std::filesystem::is_regular_file(probePath());
-    }
-
-    static void SetUpTestSuite() {
-        if (built()) prefix_ = new wine::Prefix;
-    }
-    static void TearDownTestSuite() {
-        delete prefix_;
-        prefix_ = nullptr;
-    }
-
     // opros.exe up, its window shown with the focus on "Да", the pointer
     // resting away from it.
     void SetUp() override {
-        ASSERT_TRUE(built()) << "there is no Windows build at " << program() << " (with " << probePath()
-                             << "): make it with `cmake --preset windows && cmake --build --preset windows`"
-                                " (or point OPROS_WINDOWS_EXE at one)";
-        ASSERT_TRUE(prefix_ && prefix_->ok()) << "no Wine prefix: " << (prefix_ ? prefix_->error() : "");
+        ASSERT_NO_FATAL_FAILURE(RequireThem());
         e2e::XClient x(prefix_->server().display());
         ASSERT_TRUE(x.ok()) << x.error();
         x.moveTo({2, 2});
@@ -206,12 +174,9 @@ protected:
         return r->out.substr(hr + 3, 8);
     }
 
-    static wine::Prefix* prefix_;
     std::unique_ptr<e2e::Process> program_;
     Tree tree_;
 };
-
-wine::Prefix* AccessibleTest::prefix_ = nullptr;
 
 TEST_F(AccessibleTest, FormIsADialogWithBothButtonsAndTheQuestionAsStaticText) {
     SCOPED_TRACE(::testing::PrintToString(tree_));

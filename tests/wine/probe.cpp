@@ -20,8 +20,9 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-// "key=value key=value ..." after the first word.
-std::map<std::string, std::string> fields(std::istringstream& in) {
+}  // namespace
+
+std::map<std::string, std::string> probeFields(std::istringstream& in) {
     std::map<std::string, std::string> f;
     for (std::string field; in >> field;) {
         std::size_t eq = field.find('=');
@@ -30,8 +31,10 @@ std::map<std::string, std::string> fields(std::istringstream& in) {
     return f;
 }
 
+namespace {
+
 NativeWindow parseWindow(std::istringstream& in) {
-    std::map<std::string, std::string> f = fields(in);
+    std::map<std::string, std::string> f = probeFields(in);
     auto number = [&](const char* key) { return f.count(key) ? std::stoi(f[key]) : 0; };
     auto bits = [&](const char* key) { return f.count(key) ? std::stoul(f[key], nullptr, 16) : 0ul; };
     NativeWindow w;
@@ -94,7 +97,7 @@ std::optional<MessageBox> Probe::messageBox() {
     std::string kind;
     in >> kind;
     if (kind != "dialog") return std::nullopt;
-    std::map<std::string, std::string> f = fields(in);
+    std::map<std::string, std::string> f = probeFields(in);
     return MessageBox{f["title"], f["text"]};
 }
 

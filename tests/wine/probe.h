@@ -3,7 +3,9 @@
 // same prefix: Wine draws child windows inside their top-level's X window,
 // so X cannot tell where the buttons are or which has the focus.
 
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "xclient.h"
 
 namespace wine {
+
+// The "key=value" fields of a probe's line after its first word, unescaped.
+std::map<std::string, std::string> probeFields(std::istringstream& line);
 
 struct NativeWindow {
     std::string className, text;

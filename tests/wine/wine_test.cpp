@@ -23,6 +23,7 @@
 #include "layout.h"
 #include "pixels.h"
 #include "prefix.h"
+#include "suite.h"
 #include "probe.h"
 #include "wait.h"
 #include "xclient.h"
@@ -55,28 +56,10 @@ std::vector<Rect> jumps(int n) {
     return out;
 }
 
-class WineTest : public ::testing::Test {
+class WineTest : public wine::PrefixSuite {
 protected:
-    static const std::string& program() { return e2e::argument("program"); }
-    static const std::string& probePath() { return e2e::argument("probe"); }
-
-    static bool built() {
-        return std::filesystem::is_regular_file(program()) && std::filesystem::is_regular_file(probePath());
-    }
-
-    static void SetUpTestSuite() {
-        if (built()) prefix_ = new wine::Prefix;
-    }
-    static void TearDownTestSuite() {
-        delete prefix_;
-        prefix_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(built()) << "there is no Windows build at " << program() << " (with " << probePath()
-                             << "): make it with `cmake --preset windows && cmake --build --preset windows`"
-                                " (or point OPROS_WINDOWS_EXE at one)";
-        ASSERT_TRUE(prefix_ && prefix_->ok()) << "no Wine prefix: " << (prefix_ ? prefix_->error() : "");
+        ASSERT_NO_FATAL_FAILURE(RequireThem());
         x_ = std::make_unique<e2e::XClient>(prefix_->server().display());
         ASSERT_TRUE(x_->ok()) << x_->error();
         probe_ = std::make_unique<wine::Probe>(*prefix_, probePath());
@@ -170,7 +153,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    static wine::Prefix* prefix_;
     std::unique_ptr<e2e::XClient> x_;
     std::unique_ptr<wine::Probe> probe_;
     std::unique_ptr<e2e::Process> program_;
@@ -178,7 +160,6 @@ protected:
     FormState state_;
 };
 
-wine::Prefix* WineTest::prefix_ = nullptr;
 
 TEST_F(WineTest, WindowStandsWhereDesignedBorderlessWithItsControls) {
     EXPECT_EQ(x().onScreen(window_), std::optional<Rect>(kForm)) << "as X shows it";

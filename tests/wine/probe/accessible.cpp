@@ -26,46 +26,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+
+#include "lines.h"
 #include <cstdlib>
 
 namespace {
 
+using probe::out;
+using probe::utf8;
+
 // liboleacc's IID_IAccessible is an import stub, not the GUID.
 const IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-void out(const char* fmt, ...) {
-    char buf[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n <= 0) return;
-    DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), buf, DWORD(n < int(sizeof buf) ? n : int(sizeof buf) - 1), &written,
-              nullptr);
-}
 
-// UTF-8, with spaces and backslashes escaped so that a line splits on blanks;
-// "?" for no text.
-void utf8(const wchar_t* text, char* buf, int size) {
-    if (!text) {
-        std::snprintf(buf, std::size_t(size), "?");
-        return;
-    }
-    char raw[4096];
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, raw, sizeof raw, nullptr, nullptr);
-    if (n <= 0) raw[0] = '\0';
-    int j = 0;
-    for (int i = 0; raw[i] && j < size - 3; ++i) {
-        if (raw[i] == ' ' || raw[i] == '\\') {
-            buf[j++] = '\\';
-            buf[j++] = raw[i] == ' ' ? 's' : '\\';
-        } else {
-            buf[j++] = raw[i];
-        }
-    }
-    buf[j] = '\0';
-}
 
 VARIANT childId(LONG id) {
     VARIANT v;

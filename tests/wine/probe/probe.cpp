@@ -26,36 +26,14 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "lines.h"
+
 namespace {
 
-void out(const char* fmt, ...) {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n <= 0) return;
-    DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), buf, DWORD(n < int(sizeof buf) ? n : int(sizeof buf) - 1), &written,
-              nullptr);
-}
+using probe::out;
+using probe::utf8;
 
-// UTF-8, with spaces and backslashes escaped so that a line splits on blanks.
-void utf8(const wchar_t* text, char* buf, int size) {
-    char raw[4096];
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, raw, sizeof raw, nullptr, nullptr);
-    if (n <= 0) raw[0] = '\0';
-    int j = 0;
-    for (int i = 0; raw[i] && j < size - 3; ++i) {
-        if (raw[i] == ' ' || raw[i] == '\\') {
-            buf[j++] = '\\';
-            buf[j++] = raw[i] == ' ' ? 's' : '\\';
-        } else {
-            buf[j++] = raw[i];
-        }
-    }
-    buf[j] = '\0';
-}
+
 
 struct Children {
     HWND items[64];
