@@ -163,11 +163,7 @@ int main(int argc, char** argv) {
     int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     XServer x;
     Display* d = x.probe();
-    int ev, err, major, minor;
-    if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) {
-        std::fprintf(stderr, "bench: the X server has no XTEST\n");
-        return 1;
-    }
+    requireXTest(d);
     pid_t pid = spawn(argv[1], x.display());
     if (waitVisible(d, pid, now()) < 0) return 1;
     ::Window form = findForm(d, pid), button = form ? findButton2(d, form) : 0;

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -136,6 +137,13 @@ Stats stats(std::vector<double> v) {
     std::size_t n = v.size();
     double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     return {median, v.front(), v.back()};
+}
+
+void requireXTest(Display* d) {
+    int ev, err, major, minor;
+    if (XTestQueryExtension(d, &ev, &err, &major, &minor)) return;
+    std::fprintf(stderr, "bench: the X server has no XTEST\n");
+    std::exit(1);
 }
 
 }  // namespace bench

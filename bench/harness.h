@@ -34,6 +34,10 @@ private:
     Display* probe_ = nullptr;
 };
 
+// Ends the benchmark with a message unless the server offers XTEST, by
+// which the benchmarks move the pointer.
+void requireXTest(Display* d);
+
 // fork + exec of `path` on `display`; its output goes to /dev/null.
 pid_t spawn(const std::string& path, const std::string& display);
 // SIGKILL and reap.

@@ -53,11 +53,7 @@ int main(int argc, char** argv) {
     int hovers = argc > 3 ? std::atoi(argv[3]) : 1000;
     XServer x;
     Display* d = x.probe();
-    int ev, err, major, minor;
-    if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) {
-        std::fprintf(stderr, "bench: the X server has no XTEST\n");
-        return 1;
-    }
+    requireXTest(d);
     XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);  // off both windows
     XSync(d, False);
 

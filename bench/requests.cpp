@@ -161,8 +161,7 @@ int main(int argc, char** argv) {
         die(std::string(kXtrace) + " is missing (Debian package xtrace: scripts/deps bench)");
     XServer x;
     Display* d = x.probe();
-    int ev, err, major, minor;
-    if (!XTestQueryExtension(d, &ev, &err, &major, &minor)) die("the X server has no XTEST");
+    requireXTest(d);
     XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);
     XSync(d, False);
 

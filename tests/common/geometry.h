@@ -25,6 +25,14 @@ struct Rect {
 
 inline Point centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
+// What two rectangles share; an empty one when nothing.
+inline Rect intersection(Rect a, Rect b) {
+    int x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+    int x1 = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    int y1 = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     static constexpr Rgb hex(std::uint32_t v) {

@@ -6,6 +6,10 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -169,17 +173,24 @@ std::string absentDisplay() {
     }
 }
 
+// A display it cannot open: one line on stderr that names it, control
+// characters in the name spelt out, so that the line can neither break nor
+// colour the terminal; a non-zero status.
 TEST(NoDisplayTest, OneClearLineAndFailure) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
     const std::string absent = absentDisplay();
     const struct {
         const char* name;
-        std::string change;  // to the environment
-        std::string named;   // in the message
+        std::string change;               // to the environment
+        std::vector<std::string> named;   // in the message, as given
+        bool escaped;                     // a control character shown as an escape
     } cases[] = {
-        {"DISPLAY unset", "DISPLAY", "DISPLAY"},
-        {"no server", "DISPLAY=" + absent, absent},
-        {"not a display name", "DISPLAY=not-a-display", "not-a-display"},
+        {"DISPLAY unset", "DISPLAY", {"DISPLAY"}, false},
+        {"no server", "DISPLAY=" + absent, {absent}, false},
+        {"not a display name", "DISPLAY=not-a-display", {"not-a-display"}, false},
+        {"newline and escape", "DISPLAY=bad\n\x1b[31mname", {"bad", "[31mname"}, true},
+        {"carriage return", "DISPLAY=one\rtwo", {"one", "two"}, true},
+        {"tab and delete", "DISPLAY=a\tb\x7f", {"a", "b"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,9 +201,18 @@ TEST(NoDisplayTest, OneClearLineAndFailure) {
         EXPECT_TRUE(status->exited) << status->describe();
         EXPECT_NE(status->code, 0);
         std::string err = p.stderrText();
-        EXPECT_NE(err.find(c.named), std::string::npos) << err;
         ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << ::testing::PrintToString(err);
+        std::string line = err.substr(0, err.size() - 1);
+        for (const auto& part : c.named) EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+        bool control = std::any_of(line.begin(), line.end(), [](char ch) {
+            auto u = static_cast<unsigned char>(ch);
+            return u < 0x20 || u == 0x7F;
+        });
+        EXPECT_FALSE(control) << "control characters written as they are: " << ::testing::PrintToString(err);
+        if (c.escaped) {
+            EXPECT_NE(line.find('\\'), std::string::npos) << "nothing shown escaped: " << ::testing::PrintToString(err);
+        }
         EXPECT_EQ(p.stdoutText(), "");
     }
 }

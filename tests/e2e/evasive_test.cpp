@@ -14,45 +14,13 @@ namespace e2e {
 namespace {
 
 using testkit::Draws;
-
-Rect intersection(Rect a, Rect b) {
-    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
-}
+using testkit::intersection;
 
 // Points of a button, relative to it, at which the tests touch it in turn.
 const Point kSpots[] = {{37, 12}, {0, 0}, {74, 0}, {0, 24}, {74, 24}, {20, 7}, {60, 18}, {1, 13}};
 
-class EvasiveTest : public OprosTest {
+class EvasiveTest : public HoverTest {
 protected:
-    // Moves the pointer onto "Нет" at `spot` (relative to its place, kept
-    // to the part the form shows) and waits until it has moved to where
-    // the next draws say.
-    ::testing::AssertionResult hover(Point spot = {37, 12}) {
-        Rect visible = intersection(current, {0, 0, width, height});
-        if (visible.width == 0) return ::testing::AssertionFailure() << "Нет at " << current << " is out of sight";
-        Point p{std::clamp(current.x + spot.x, visible.x, visible.x + visible.width - 1),
-                std::clamp(current.y + spot.y, visible.y, visible.y + visible.height - 1)};
-        Point now = x().pointer();
-        if (Point{origin.x + p.x, origin.y + p.y} == now) {
-            // A move to where the pointer is already is no movement.
-            p.x = p.x + 1 < visible.x + visible.width ? p.x + 1 : p.x - 1;
-            if (!visible.contains(p)) return ::testing::AssertionFailure() << "no other point of Нет to move to";
-        }
-        Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
-        if (expected == current)
-            return ::testing::AssertionFailure() << "the draws leave Нет at " << current
-                                                 << ", which a test cannot tell from no move";
-        moveTo(p);
-        if (!waitUntil([&] { return place(button2) == expected; }))
-            return ::testing::AssertionFailure() << "hover #" << hovers + 1 << " at " << p << ": Нет is at "
-                                                 << place(button2) << ", not at " << expected;
-        current = expected;
-        ++hovers;
-        return ::testing::AssertionSuccess();
-    }
-
     // A point of the form that no button covers.
     void pointAway() { moveTo({2, 2}); }
 
@@ -66,10 +34,6 @@ protected:
         return ::testing::AssertionFailure() << "Нет never came within " << w << "x" << h;
     }
 
-    Draws draws;  // of the program, for "Нет"
-    Rect current = kButton2;
-    int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
-    int hovers = 0;
 };
 
 TEST_P(EvasiveTest, FirstHoverTakesItToTheFirstTwoDraws) {
@@ -173,7 +137,7 @@ TEST_P(EvasiveTest, UnderTheRestingPointerAClickDoesNothingAndTheNextMoveMovesIt
         }
     }
     ASSERT_NE(overlap.width, 0) << "Нет never landed on the pointer";
-    ASSERT_TRUE(hover({overlap.x - current.x, overlap.y - current.y}));
+    ASSERT_TRUE(hover(Point{overlap.x - current.x, overlap.y - current.y}));
     Rect landed = current;
     Point pointer = x().pointer();
     ASSERT_TRUE(landed.contains({pointer.x - origin.x, pointer.y - origin.y})) << "under the pointer";

@@ -19,12 +19,6 @@ namespace {
 
 using testkit::Draws;
 
-Rect intersection(Rect a, Rect b) {
-    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
-}
-
 bool atMostOneLine(const std::string& text) {
     return text.empty() || text.find('\n') == text.size() - 1;
 }
@@ -48,46 +42,9 @@ Rect nearestPlace(Rect button, int width, int height) {
     return {std::clamp(button.x, h.low, h.high), std::clamp(button.y, v.low, v.high), button.width, button.height};
 }
 
-class HostileTest : public OprosTest {
+class HostileTest : public HoverTest {
 protected:
-    // One motion onto "Нет" where it stands, at a point its next place
-    // leaves free, and the wait until it stands where the next draws say.
-    // In a small form the draws may leave it where it is: that hover is
-    // shown taken by the next one, which moves it as the draws after it say.
-    // The pointer leaves it in between, lest the program fold both motions
-    // into one.
-    ::testing::AssertionResult hover() {
-        Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
-        bool stays = expected == current;
-        // The part of it that the form shows, on the screen.
-        Rect screen{0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)};
-        Rect visible = intersection(current, screen);
-        Point pointer = x().pointer();
-        std::optional<Point> spot;
-        for (int y = visible.y; y < visible.y + visible.height && !spot; ++y)
-            for (int xx = visible.x; xx < visible.x + visible.width && !spot; ++xx)
-                if ((stays || !expected.contains({xx, y})) && Point{origin.x + xx, origin.y + y} != pointer)
-                    spot = Point{xx, y};
-        if (!spot) return ::testing::AssertionFailure() << "no point of Нет at " << current << " to move to";
-        moveTo(*spot);
-        ++hovered;
-        if (stays) {
-            const Point corners[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
-            for (Point corner : corners) {
-                if (current.contains(corner)) continue;
-                moveTo(corner);
-                return ::testing::AssertionSuccess();
-            }
-            return ::testing::AssertionFailure() << "Нет at " << current << " covers the form";
-        }
-        if (!waitUntil([&] { return place(button2) == expected; }))
-            return ::testing::AssertionFailure() << "hover #" << hovered << " in a form of " << width << "x" << height
-                                                 << ": Нет is at " << place(button2) << ", not at " << expected;
-        current = expected;
-        return ::testing::AssertionSuccess();
-    }
-
-    ::testing::AssertionResult hovers(int n) {
+    ::testing::AssertionResult hoverTimes(int n) {
         for (int i = 0; i < n; ++i)
             if (auto r = hover(); !r) return r;
         return ::testing::AssertionSuccess();
@@ -107,11 +64,6 @@ protected:
     }
 
     bool outside(int w, int h) const { return nearestPlace(current, w, h) != current; }
-
-    Draws draws;  // of the program, for "Нет"
-    Rect current = kButton2;
-    int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
-    int hovered = 0;
 };
 
 class NoWmHostileTest : public HostileTest {};
@@ -160,7 +112,7 @@ TEST_P(NoWmHostileTest, NetComesBackInsideWhenTheFormShrinks) {
     // Shrunk back: inside again at the nearest place, and the draws go on
     // where they were.
     ASSERT_TRUE(resize(kForm.width, kForm.height));
-    ASSERT_TRUE(hovers(5));
+    ASSERT_TRUE(hoverTimes(5));
 
     // Narrower than its place, then smaller than the button itself: each
     // axis has its own range, below zero for the last.
@@ -172,11 +124,11 @@ TEST_P(NoWmHostileTest, NetComesBackInsideWhenTheFormShrinks) {
         for (int i = 0; i < 200 && !outside(s.width, s.height); ++i) ASSERT_TRUE(hover());
         ASSERT_TRUE(outside(s.width, s.height)) << current;
         ASSERT_TRUE(resize(s.width, s.height));
-        ASSERT_TRUE(hovers(5));
+        ASSERT_TRUE(hoverTimes(5));
     }
     // Back to the designed size, where it lies inside and stays.
     ASSERT_TRUE(resize(kForm.width, kForm.height));
-    ASSERT_TRUE(hovers(5));
+    ASSERT_TRUE(hoverTimes(5));
     EXPECT_TRUE(stillRunning());
 }
 
@@ -201,7 +153,7 @@ TEST_P(HostileTest, SyntheticConfigureNotifyChangesNoSize) {
         e.xconfigure.above = None;
         XSendEvent(x().display(), form, False, StructureNotifyMask, &e);
         x().sync();
-        ASSERT_TRUE(hovers(3));
+        ASSERT_TRUE(hoverTimes(3));
     }
     EXPECT_EQ(place(form).width, kForm.width);
     EXPECT_TRUE(stillRunning());
@@ -255,42 +207,6 @@ TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
         ASSERT_TRUE(status) << "Enter on Да does not end it";
         EXPECT_TRUE(status->success()) << status->describe();
         EXPECT_TRUE(atMostOneLine(program.stderrText())) << program.stderrText();
-    }
-}
-
-// A name that would break the line or colour the terminal is shown
-// escaped: one line, the control characters spelt out.
-TEST(DisplayNameTest, ControlCharactersAreShownEscapedOnOneLine) {
-    ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
-    const struct {
-        const char* name;
-        std::string display;
-        std::vector<std::string> kept;  // printable parts, as given
-    } cases[] = {
-        {"newline and escape", "bad\n\x1b[31mname", {"bad", "[31mname"}},
-        {"carriage return", "one\rtwo", {"one", "two"}},
-        {"tab and delete", "a\tb\x7f", {"a", "b"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Process p({programPath()}, environmentWith({"DISPLAY=" + c.display}));
-        ASSERT_TRUE(p.started()) << p.error();
-        auto status = p.wait();
-        ASSERT_TRUE(status) << "opros is still running";
-        EXPECT_TRUE(status->exited) << status->describe();
-        EXPECT_NE(status->code, 0);
-        std::string err = p.stderrText();
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << ::testing::PrintToString(err);
-        std::string line = err.substr(0, err.size() - 1);
-        bool control = std::any_of(line.begin(), line.end(), [](char ch) {
-            auto u = static_cast<unsigned char>(ch);
-            return u < 0x20 || u == 0x7F;
-        });
-        EXPECT_FALSE(control) << "control characters written as they are: " << ::testing::PrintToString(err);
-        EXPECT_NE(line.find('\\'), std::string::npos) << "nothing shown escaped: " << ::testing::PrintToString(err);
-        for (const auto& part : c.kept) EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
-        EXPECT_EQ(p.stdoutText(), "");
     }
 }
 

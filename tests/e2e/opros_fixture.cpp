@@ -1,5 +1,7 @@
 #include "opros_fixture.h"
 
+#include <algorithm>
+
 #include "arguments.h"
 
 #include "pixels.h"
@@ -11,11 +13,6 @@ using testkit::dark;
 const std::string& programPath() { return argument("program"); }
 
 std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info) { return name(info.param); }
-
-namespace {
-
-
-}  // namespace
 
 void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
@@ -47,6 +44,46 @@ void OprosTest::start(const std::vector<std::string>& args) {
 }
 
 Rect OprosTest::place(Window w) { return x().geometry(w).value_or(Rect{}); }
+
+::testing::AssertionResult HoverTest::hover(std::optional<Point> spot) {
+    Rect expected = draws.next(width, height, kButton2.width, kButton2.height);
+    bool stays = expected == current;
+    // The part of it that the form shows on the screen.
+    Rect screen{0, 0, std::min(width, 1280 - origin.x), std::min(height, 1024 - origin.y)};
+    Rect visible = testkit::intersection(current, screen);
+    if (visible.width == 0) return ::testing::AssertionFailure() << "Нет at " << current << " is out of sight";
+    Point pointer = x().pointer();
+    auto free = [&](Point p) { return Point{origin.x + p.x, origin.y + p.y} != pointer; };  // else no motion
+    std::optional<Point> at;
+    if (spot) {
+        Point p{std::clamp(current.x + spot->x, visible.x, visible.x + visible.width - 1),
+                std::clamp(current.y + spot->y, visible.y, visible.y + visible.height - 1)};
+        if (!free(p)) p.x = p.x + 1 < visible.x + visible.width ? p.x + 1 : p.x - 1;
+        if (visible.contains(p) && free(p)) at = p;
+    } else {
+        for (int y = visible.y; y < visible.y + visible.height && !at; ++y)
+            for (int xx = visible.x; xx < visible.x + visible.width && !at; ++xx)
+                if ((stays || !expected.contains({xx, y})) && free({xx, y})) at = Point{xx, y};
+    }
+    if (!at) return ::testing::AssertionFailure() << "no point of Нет at " << current << " to move to";
+    moveTo(*at);
+    ++hovers;
+    if (stays) {
+        const Point corners[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+        for (Point corner : corners) {
+            if (current.contains(corner)) continue;
+            moveTo(corner);
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "Нет at " << current << " covers the form";
+    }
+    if (!waitUntil([&] { return place(button2) == expected; }))
+        return ::testing::AssertionFailure() << "hover #" << hovers << " at " << *at << " in a form of " << width
+                                             << "x" << height << ": Нет is at " << place(button2) << ", not at "
+                                             << expected;
+    current = expected;
+    return ::testing::AssertionSuccess();
+}
 
 void OprosTest::moveTo(Point p) { x().moveTo({origin.x + p.x, origin.y + p.y}); }
 

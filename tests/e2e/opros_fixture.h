@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "draws.h"
 #include "layout.h"
 #include "session.h"
 
@@ -68,6 +70,24 @@ protected:
 
 private:
     std::unique_ptr<Session> session_;
+};
+
+// "Нет" as the program's draws move it: hovers over it and checks that each
+// hover takes it where the next draws say.
+class HoverTest : public OprosTest {
+protected:
+    // One motion onto "Нет" where it stands, within the part the form
+    // shows, and the wait until it stands where the next draws say. At
+    // `spot` of it (relative to it) when one is given, wherever its next
+    // place leaves free otherwise. A hover the draws leave in place is shown
+    // taken by the next one: the pointer then leaves it, lest the program
+    // fold both motions into one.
+    ::testing::AssertionResult hover(std::optional<Point> spot = std::nullopt);
+
+    testkit::Draws draws;  // of the program, for "Нет"
+    Rect current = kButton2;
+    int width = kForm.width, height = kForm.height;  // the form's, as the program should see it
+    int hovers = 0;
 };
 
 std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info);
