@@ -113,6 +113,12 @@ nothing.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Packed relocations need a C library that knows them, which the program
+# says by a version with no symbol of its own: dpkg-shlibdeps, going by the
+# symbols, does not see it.
+if(OPROS_HAVE_PACKED_RELOCS)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 # The faces the window is drawn in; fontconfig finds others without them.
 # libdbus, which the program loads only for a screen reader (dpkg-shlibdeps
 # does not see it, as the program is not linked with it).
