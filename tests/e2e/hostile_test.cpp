@@ -194,11 +194,8 @@ TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
 
         Process program({programPath()}, server.environment());
         ASSERT_TRUE(program.started()) << program.error();
-        Window form = None;
-        ASSERT_TRUE(waitUntil([&] {
-            form = x.findClient(program.pid(), "opros");
-            return form != None && x.viewable(form);
-        })) << "no window of opros appeared; " << program.stderrText();
+        Window form = waitForClient(x, program.pid(), "opros");
+        ASSERT_NE(form, None) << "no window of opros appeared; " << program.stderrText();
         bool focused = waitUntil([&] { return x.inputFocus() == form; });
         EXPECT_TRUE(focused) << "the keyboard is on 0x" << std::hex << x.inputFocus() << ", not on the window";
         if (!focused) continue;

@@ -24,14 +24,18 @@ Session::~Session() {
 }
 
 Window Session::waitForWindow(const std::string& instance, std::chrono::milliseconds timeout) {
+    return waitForClient(*x_, program_->pid(), instance, timeout);
+}
+
+Window waitForClient(XClient& x, pid_t pid, const std::string& instance, std::chrono::milliseconds timeout) {
     Window found = None;
     waitUntil(
         [&] {
-            found = x_->findClient(program_->pid(), instance);
-            return found != None && x_->viewable(found);
+            found = x.findClient(pid, instance);
+            return found != None && x.viewable(found);
         },
         timeout);
-    return found != None && x_->viewable(found) ? found : None;
+    return found != None && x.viewable(found) ? found : None;
 }
 
 }  // namespace e2e

@@ -39,4 +39,8 @@ private:
     std::string error_;
 };
 
+// The client window of `pid` (or of WM_CLASS `instance`) once it is mapped
+// and viewable; None if that does not happen in time.
+Window waitForClient(XClient& x, pid_t pid, const std::string& instance, std::chrono::milliseconds timeout = kTimeout);
+
 }  // namespace e2e

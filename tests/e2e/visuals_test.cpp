@@ -72,11 +72,8 @@ TEST_P(VisualTest, QuestionIsTextNotABar) {
     ASSERT_TRUE(x.ok()) << x.error();
     Process program({programPath()}, server.environment());
     ASSERT_TRUE(program.started()) << program.error();
-    Window form = None;
-    ASSERT_TRUE(waitUntil([&] {
-        form = x.findClient(program.pid(), "opros");
-        return form != None && x.viewable(form);
-    })) << "no window of opros appeared; " << program.stderrText();
+    Window form = waitForClient(x, program.pid(), "opros");
+    ASSERT_NE(form, None) << "no window of opros appeared; " << program.stderrText();
 
     // At 24 bits 17 % of the rectangle is ink and 73 % the face, and the
     // text runs nearly edge to edge; a bar is mostly ink.
