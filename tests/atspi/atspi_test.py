@@ -33,11 +33,22 @@ BUTTON1 = (353 + 217, 281 + 120, 75, 25)
 BUTTON2 = (353 + 393, 281 + 120, 75, 25)
 
 
+def set_status(name, value):
+    """Sets a property of org.a11y.Status, as a desktop's settings or a
+    screen reader do."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", value))), None,
+                  Gio.DBusCallFlags.NONE, 5000, None)
+
+
 class Suite(unittest.TestCase):
     """A private Xvfb for the suite, with the accessibility bus launcher on
     it unless the suite says otherwise; pyatspi on that bus."""
 
     with_bus = True
+    enabled = True  # assistive technology on, as org.a11y.Status says
     pyatspi = None
 
     @classmethod
@@ -49,7 +60,10 @@ class Suite(unittest.TestCase):
             cls.display = harness.start_xvfb(cls.stack)
             cls.env = harness.opros_env(cls.display, cls.runtime)
             if cls.with_bus:
-                cls.launcher, cls.bus = harness.start_bus_launcher(cls.stack, cls.env)
+                # Settings in memory, where org.a11y.Status can turn them on.
+                cls.launcher, cls.bus = harness.start_bus_launcher(cls.stack, dict(cls.env, GSETTINGS_BACKEND="memory"))
+                if cls.enabled:
+                    set_status("IsEnabled", True)
                 # pyatspi finds the bus as opros does: DISPLAY's root window.
                 os.environ["DISPLAY"] = cls.display
                 import pyatspi
@@ -348,7 +362,8 @@ class NoBus(Suite):
         time.sleep(0.3)
         self.assertFalse(proc.mapped("libdbus-1"))
         self.keys_reach_the_form(proc)
-        self.assertEqual(proc.stderr(), "")
+        self.assertIn("autolaunch", proc.stderr())
+        self.assertEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
 
 
 class Faults(Suite):
