@@ -38,6 +38,8 @@ void Bus::fail(const char* reason) {
     if (failure_.empty()) failure_ = String::format("%s %s", what_, reason);
 }
 
+void Bus::failConnect() { fail(String::format("cannot be connected to: %s", std::strerror(errno)).c_str()); }
+
 void Bus::open(const BusAddress& address) {
     close();
     address_ = address;
@@ -72,7 +74,7 @@ void Bus::open(const BusAddress& address) {
         length = socklen_t(offsetof(sockaddr_un, sun_path) + abstract + address.path.size() + !abstract);
     }
     probe_ = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe_ < 0) return fail(String::format("cannot be connected to: %s", std::strerror(errno)).c_str());
+    if (probe_ < 0) return failConnect();
     if (connect(probe_, reinterpret_cast<sockaddr*>(&storage), length) == 0) {
         phase_ = Greeting;
     } else if (errno == EAGAIN) {
@@ -80,7 +82,7 @@ void Bus::open(const BusAddress& address) {
         // until the peer takes a connection off it, if ever.
         fail("takes no connections: its listen queue is full");
     } else if (errno != EINPROGRESS) {
-        fail(String::format("cannot be connected to: %s", std::strerror(errno)).c_str());
+        failConnect();
     }
 }
 
@@ -229,18 +231,16 @@ void Bus::handle(const pollfd* fds, int count) {
 
 void Bus::probeReady(short revents) {
     if (!probeSent_) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (phase_ == Probing && (getsockopt(probe_, SOL_SOCKET, SO_ERROR, &error, &size) < 0 || error))
-            return fail(String::format("cannot be connected to: %s", std::strerror(error ? error : errno)).c_str());
+        // A connection that failed fails the write with its reason.
         phase_ = Greeting;
         ssize_t n = ::send(probe_, kProbe, sizeof kProbe, MSG_NOSIGNAL);
         if (n == ssize_t(sizeof kProbe)) probeSent_ = true;
-        else if (n >= 0 || (errno != EAGAIN && errno != EINTR)) fail("closed the connection at once");
+        else if (n >= 0) fail("closed the connection at once");
+        else if (errno != EAGAIN && errno != EINTR) failConnect();
         return;
     }
     char answer[64];
-    ssize_t n = recv(probe_, answer, sizeof answer, MSG_DONTWAIT);
+    ssize_t n = read(probe_, answer, sizeof answer);
     if (n > 0) probeAnswered();
     else if (n == 0 || (errno != EAGAIN && errno != EINTR) || (revents & (POLLHUP | POLLERR)))
         fail("closed the connection at once");

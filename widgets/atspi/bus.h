@@ -64,6 +64,7 @@ private:
     };
 
     void fail(const char* reason);
+    void failConnect();  // with errno's reason
     void probeReady(short revents);
     void probeAnswered();
     void openLibdbus();

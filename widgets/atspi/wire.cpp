@@ -12,6 +12,12 @@ namespace atspi {
 
 namespace {
 
+// The first `c` in [p, end), or end.
+const char* seek(const char* p, const char* end, char c) {
+    while (p < end && *p != c) ++p;
+    return p;
+}
+
 // What an address may hold unescaped.
 bool plain(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
@@ -30,6 +36,12 @@ String quoted(StrView s) {
     return out;
 }
 
+// Sets `error` to `what` (a format with one %s) around `piece`, quoted.
+bool refuse(String& error, const char* what, StrView piece) {
+    error = String::format(what, quoted(piece).c_str());
+    return false;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -44,22 +56,15 @@ bool unescape(StrView v, String& out, String& error) {
         if (c == '%') {
             int hi = i + 1 < v.size() ? hexDigit(v[i + 1]) : -1;
             int lo = i + 2 < v.size() ? hexDigit(v[i + 2]) : -1;
-            if (hi < 0 || lo < 0) {
-                error = String::format("a bad escape in %s", quoted(v).c_str());
-                return false;
-            }
+            if (hi < 0 || lo < 0) return refuse(error, "a bad escape in %s", v);
             char b = char(hi * 16 + lo);
-            if (b == '\0') {
-                error = String::format("a NUL byte in %s", quoted(v).c_str());
-                return false;
-            }
+            if (b == '\0') return refuse(error, "a NUL byte in %s", v);
             out.push_back(b);
             i += 2;
         } else if (plain(c)) {
             out.push_back(char(c));
         } else {
-            error = String::format("an unescaped %s in %s", quoted(StrView(v.data() + i, 1)).c_str(), quoted(v).c_str());
-            return false;
+            return refuse(error, "a byte that must be escaped in %s", v);
         }
     }
     return true;
@@ -82,30 +87,20 @@ constexpr int kMaxPairs = 8;
 
 // One address: its transport and its key=value pairs, unescaped.
 bool split(StrView a, StrView& transport, Pair (&pairs)[kMaxPairs], int& count, String& error) {
-    const char* colon = static_cast<const char*>(std::memchr(a.data(), ':', a.size()));
-    if (!colon) {
-        error = String::format("%s has no transport", quoted(a).c_str());
-        return false;
-    }
+    const char* colon = seek(a.begin(), a.end(), ':');
+    if (colon == a.end()) return refuse(error, "%s has no transport", a);
     transport = StrView(a.data(), std::size_t(colon - a.data()));
     count = 0;
     const char* p = colon + 1;
     const char* end = a.end();
     while (p < end) {
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', std::size_t(end - p)));
-        if (!comma) comma = end;
+        const char* comma = seek(p, end, ',');
         StrView item(p, std::size_t(comma - p));
-        const char* eq = static_cast<const char*>(std::memchr(item.data(), '=', item.size()));
-        if (!eq || eq == item.data()) {
-            error = String::format("%s is not key=value", quoted(item).c_str());
-            return false;
-        }
+        const char* eq = seek(item.begin(), item.end(), '=');
+        if (eq == item.end() || eq == item.begin()) return refuse(error, "%s is not key=value", item);
         StrView key(item.data(), std::size_t(eq - item.data()));
         for (int i = 0; i < count; ++i)
-            if (pairs[i].key == key) {
-                error = String::format("the key %s twice", quoted(key).c_str());
-                return false;
-            }
+            if (pairs[i].key == key) return refuse(error, "the key %s twice", key);
         if (count == kMaxPairs) {
             error = "too many keys";
             return false;
@@ -113,10 +108,7 @@ bool split(StrView a, StrView& transport, Pair (&pairs)[kMaxPairs], int& count, 
         Pair& pair = pairs[count++];
         pair.key = key;
         if (!unescape(StrView(eq + 1, std::size_t(item.end() - eq - 1)), pair.value, error)) return false;
-        if (pair.value.empty()) {
-            error = String::format("the key %s has no value", quoted(key).c_str());
-            return false;
-        }
+        if (pair.value.empty()) return refuse(error, "the key %s without a value", key);
         p = comma + 1;
         if (comma == end) break;
         if (p == end) {
@@ -133,15 +125,11 @@ const Pair* find(const Pair* pairs, int count, const char* key) {
     return nullptr;
 }
 
-bool only(const Pair* pairs, int count, std::initializer_list<const char*> keys, StrView transport, String& error) {
+bool only(const Pair* pairs, int count, std::initializer_list<const char*> keys, String& error) {
     for (int i = 0; i < count; ++i) {
         bool known = false;
         for (const char* k : keys) known = known || pairs[i].key == k;
-        if (!known) {
-            error = String::format("the key %s is not one a client of %s uses", quoted(pairs[i].key).c_str(),
-                                   quoted(transport).c_str());
-            return false;
-        }
+        if (!known) return refuse(error, "the key %s, which a client does not use there", pairs[i].key);
     }
     return true;
 }
@@ -150,12 +138,11 @@ bool guidOk(const Pair* guid, String& error) {
     if (!guid) return true;
     bool ok = guid->value.size() == 32;
     for (char c : guid->value.view()) ok = ok && hexDigit(c) >= 0;
-    if (!ok) error = String::format("the guid %s is not 32 hexadecimal digits", quoted(guid->value).c_str());
-    return ok;
+    return ok || refuse(error, "the guid %s, which is not 32 hexadecimal digits", guid->value);
 }
 
 bool parseUnix(const Pair* pairs, int count, BusAddress& out, String& error) {
-    if (!only(pairs, count, {"path", "abstract", "guid"}, "unix", error)) return false;
+    if (!only(pairs, count, {"path", "abstract", "guid"}, error)) return false;
     const Pair* path = find(pairs, count, "path");
     const Pair* abstract = find(pairs, count, "abstract");
     if (!path == !abstract) {
@@ -164,10 +151,8 @@ bool parseUnix(const Pair* pairs, int count, BusAddress& out, String& error) {
     }
     const Pair* name = path ? path : abstract;
     // sun_path holds the name and its NUL, or the abstract name's leading NUL.
-    if (name->value.size() >= sizeof(sockaddr_un::sun_path)) {
-        error = String::format("the socket name %s is too long", quoted(name->value).c_str());
-        return false;
-    }
+    if (name->value.size() >= sizeof(sockaddr_un::sun_path))
+        return refuse(error, "the socket name %s, which is too long", name->value);
     out.kind = path ? BusAddress::UnixPath : BusAddress::UnixAbstract;
     out.path = name->value;
     out.canonical = path ? "unix:path=" : "unix:abstract=";
@@ -176,14 +161,12 @@ bool parseUnix(const Pair* pairs, int count, BusAddress& out, String& error) {
 }
 
 bool parseTcp(const Pair* pairs, int count, BusAddress& out, String& error) {
-    if (!only(pairs, count, {"host", "port", "family", "guid"}, "tcp", error)) return false;
+    if (!only(pairs, count, {"host", "port", "family", "guid"}, error)) return false;
     const Pair* host = find(pairs, count, "host");
     const Pair* port = find(pairs, count, "port");
     const Pair* family = find(pairs, count, "family");
-    if (family && family->value != "ipv4" && family->value != "ipv6") {
-        error = String::format("the family %s is neither ipv4 nor ipv6", quoted(family->value).c_str());
-        return false;
-    }
+    if (family && family->value != "ipv4" && family->value != "ipv6")
+        return refuse(error, "the family %s, neither ipv4 nor ipv6", family->value);
     bool wants6 = family && family->value == "ipv6";
     // No name is looked up: only the loopback's own names and numbers.
     StrView h = host ? host->value.view() : StrView("localhost");
@@ -200,17 +183,12 @@ bool parseTcp(const Pair* pairs, int count, BusAddress& out, String& error) {
         out.ipv6 = true;
         out.host = hostText;
     } else {
-        error = String::format("the host %s is not this machine's loopback", quoted(h).c_str());
-        return false;
+        return refuse(error, "the host %s, which is not this machine's loopback", h);
     }
     char* end = nullptr;
     long n = port ? std::strtol(port->value.c_str(), &end, 10) : 0;
-    if (!port || *end || port->value.empty() || port->value.c_str()[0] < '0' || port->value.c_str()[0] > '9' || n < 1 ||
-        n > 65535) {
-        error = port ? String::format("the port %s is not one from 1 to 65535", quoted(port->value).c_str())
-                     : String("a tcp address without a port");
-        return false;
-    }
+    if (!port || *end || port->value.c_str()[0] < '0' || port->value.c_str()[0] > '9' || n < 1 || n > 65535)
+        return refuse(error, "the port %s, which is not one from 1 to 65535", port ? port->value.view() : StrView());
     out.kind = BusAddress::Tcp;
     out.port = int(n);
     out.canonical = String::format("tcp:host=%s,port=%d,family=%s", out.host.c_str(), out.port,
@@ -226,7 +204,7 @@ bool parseOne(StrView a, BusAddress& out, String& error) {
     bool ok = false;
     if (transport == "unix") ok = parseUnix(pairs, count, out, error);
     else if (transport == "tcp") ok = parseTcp(pairs, count, out, error);
-    else error = String::format("the transport %s is not one the bridge connects to", quoted(transport).c_str());
+    else refuse(error, "the transport %s, which the bridge does not connect to", transport);
     if (!ok) return false;
     if (const Pair* guid = find(pairs, count, "guid")) {
         out.canonical.append(",guid=");
@@ -241,8 +219,7 @@ bool parseAddress(StrView text, BusAddress& out, String& error) {
     bool any = false;
     const char* p = text.begin();
     while (p < text.end()) {
-        const char* semi = static_cast<const char*>(std::memchr(p, ';', std::size_t(text.end() - p)));
-        if (!semi) semi = text.end();
+        const char* semi = seek(p, text.end(), ';');
         StrView a(p, std::size_t(semi - p));
         p = semi + 1;
         if (a.empty()) continue;

@@ -7,8 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "../atspi/atspi.h"
 #include "../core/text.h"
@@ -56,11 +56,8 @@ inline atspi::Key keyRecord(const XKeyEvent& e) {
     XLookupString(&copy, buf, sizeof buf, &keysym, nullptr);
     k.keysym = std::uint32_t(keysym);
     k.typed = keysymText(keysym, k.text);
-    if (!k.typed)
-        if (const char* name = XKeysymToString(keysym)) {
-            std::strncpy(k.text, name, sizeof k.text - 1);
-            k.text[sizeof k.text - 1] = '\0';
-        }
+    const char* name = k.typed ? nullptr : XKeysymToString(keysym);
+    for (std::size_t i = 0; name && name[i] && i + 1 < sizeof k.text; ++i) k.text[i] = name[i];
     k.pressed = e.type == KeyPress;
     k.code = e.keycode;
     k.modifiers = e.state;
