@@ -191,8 +191,9 @@ bool parseTcp(const Pair* pairs, int count, BusAddress& out, String& error) {
         return refuse(error, "the port %s, which is not one from 1 to 65535", port ? port->value.view() : StrView());
     out.kind = BusAddress::Tcp;
     out.port = int(n);
-    out.canonical = String::format("tcp:host=%s,port=%d,family=%s", out.host.c_str(), out.port,
-                                   out.ipv6 ? "ipv6" : "ipv4");
+    out.canonical = "tcp:host=";
+    appendEscaped(out.canonical, out.host);
+    out.canonical.append(String::format(",port=%d,family=%s", out.port, out.ipv6 ? "ipv6" : "ipv4"));
     return guidOk(find(pairs, count, "guid"), error);
 }
 
@@ -234,10 +235,12 @@ bool parseAddress(StrView text, BusAddress& out, String& error) {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t sequenceAt(StrView s, std::size_t i) {
+// The length of the well-formed UTF-8 sequence at s[i], or 0; `character`
+// false for a noncharacter (U+FFFE, U+FDD0, ...), which libdbus may refuse.
+std::size_t sequenceAt(StrView s, std::size_t i, bool& character) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
     unsigned char c = b(0);
+    character = true;
     if (c < 0x80) return c ? 1 : 0;
     std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
     if (!n || i + n > s.size()) return 0;
@@ -247,30 +250,28 @@ std::size_t sequenceAt(StrView s, std::size_t i) {
         u = (u << 6) | (b(k) & 0x3F);
     }
     bool shortest = n == 2 || (n == 3 && u >= 0x800) || (n == 4 && u >= 0x10000);
-    bool character = u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF) && !(u >= 0xFDD0 && u <= 0xFDEF) &&
-                     (u & 0xFFFE) != 0xFFFE;
-    return shortest && character ? n : 0;
+    if (!shortest || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+    character = !(u >= 0xFDD0 && u <= 0xFDEF) && (u & 0xFFFE) != 0xFFFE;
+    return n;
 }
 
 }  // namespace
 
 bool isValidUtf8(StrView s) {
+    bool character = true;
     for (std::size_t i = 0, n; i < s.size(); i += n)
-        if (!(n = sequenceAt(s, i))) return false;
+        if (!(n = sequenceAt(s, i, character)) || !character) return false;
     return true;
 }
 
 String validUtf8(StrView s) {
     String out;
+    bool character = true;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = sequenceAt(s, i);
-        if (n) {
-            out.append(StrView(s.data() + i, n));
-            i += n;
-        } else {
-            out.append("\xEF\xBF\xBD");  // U+FFFD for the one byte
-            ++i;
-        }
+        std::size_t n = sequenceAt(s, i, character);
+        if (n && character) out.append(StrView(s.data() + i, n));
+        else out.append("\xEF\xBF\xBD");  // U+FFFD: for a noncharacter, or for each byte of what is not UTF-8
+        i += n ? n : 1;
     }
     return out;
 }
