@@ -795,7 +795,10 @@ class StoppedBus(Suite):
             self.assertTrue(hover(self.x), proc.stderr())
         after = resident_kb(proc.pid)
         print("\nVmRSS before and after 500 hovers: %d kB, %d kB" % (before, after))
-        self.assertLess(after - before, 128, "resident memory grew from %d to %d kB" % (before, after))
+        # The sanitizers' allocator holds freed memory back and keeps every
+        # allocation's stack: there resident memory says nothing of leaks.
+        if not proc.mapped("libasan"):
+            self.assertLess(after - before, 128, "resident memory grew from %d to %d kB" % (before, after))
         os.kill(proc.pid, signal.SIGTERM)
         self.assertEqual(proc.wait(1.0), 0, "SIGTERM did not end opros within a second; " + proc.stderr())
 
