@@ -109,10 +109,16 @@ bool isReturn(DBusMessage* reply, const char* signature) {
            std::strcmp(dbus_message_get_signature(reply), signature) == 0;
 }
 
-// A call on the session bus, which never starts a service for it.
-DBusMessage* sessionCall(const char* dest, const char* path, const char* iface, const char* member) {
+// A call on the session bus, with its one argument if any, which never
+// starts a service for it.
+DBusMessage* sessionCall(const char* dest, const char* path, const char* iface, const char* member,
+                         const char* arg = nullptr) {
     DBusMessage* m = dbus_message_new_method_call(dest, path, iface, member);
-    if (m) dbus_message_set_auto_start(m, FALSE);
+    if (!m) return nullptr;
+    dbus_message_set_auto_start(m, FALSE);
+    DBusMessageIter it;
+    dbus_message_iter_init_append(m, &it);
+    if (arg) put(&it, arg);
     return m;
 }
 
@@ -262,12 +268,7 @@ void onHasOwner(DBusPendingCall* call, void*) {
     } else if (!owned) {
         st->quit = true;  // no accessibility bus: as if none had been looked for
     } else {
-        DBusMessage* m = sessionCall(kA11yBus, kA11yBusPath, kProperties, "GetAll");
-        if (m) {
-            DBusMessageIter args;
-            dbus_message_iter_init_append(m, &args);
-            put(&args, kStatus);
-        }
+        DBusMessage* m = sessionCall(kA11yBus, kA11yBusPath, kProperties, "GetAll", kStatus);
         if (!st->session.call(m, kCallTimeoutMs, onStatus, nullptr)) fail("the session bus cannot be called");
     }
     if (reply) dbus_message_unref(reply);
@@ -275,21 +276,13 @@ void onHasOwner(DBusPendingCall* call, void*) {
 
 void sessionUp() {
     // Changes of the status first, so that none is missed after asking.
-    DBusMessage* match = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch");
-    if (match) {
-        DBusMessageIter it;
-        dbus_message_iter_init_append(match, &it);
-        put(&it, "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
-                 "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',arg0='org.a11y.Status'");
-        dbus_message_set_no_reply(match, TRUE);
-    }
+    DBusMessage* match = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch",
+                                     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                                     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                                     "arg0='org.a11y.Status'");
+    if (match) dbus_message_set_no_reply(match, TRUE);
     st->session.send(match);
-    DBusMessage* m = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
-    if (m) {
-        DBusMessageIter it;
-        dbus_message_iter_init_append(m, &it);
-        put(&it, kA11yBus);
-    }
+    DBusMessage* m = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner", kA11yBus);
     if (!st->session.call(m, kCallTimeoutMs, onHasOwner, nullptr)) fail("the session bus cannot be called");
 }
 
