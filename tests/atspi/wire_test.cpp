@@ -27,7 +27,8 @@ TEST(BusAddress, TheAddressesOfThisMachinesSocketsAreTakenAndGivenToLibdbusAfres
         // Escapes decoded, and made again for what must be escaped.
         {"unix:path=/tmp/a%2cb%20c%3d%3B", BusAddress::UnixPath, "/tmp/a,b c=;", 0, "unix:path=/tmp/a%2cb%20c%3d%3b"},
         {"unix:path=%2F%74mp/x", BusAddress::UnixPath, "/tmp/x", 0, "unix:path=/tmp/x"},
-        {"tcp:host=127.0.0.1,port=4000", BusAddress::Tcp, "127.0.0.1", 4000, "tcp:host=127.0.0.1,port=4000,family=ipv4"},
+        {"tcp:host=127.0.0.1,port=4000", BusAddress::Tcp, "127.0.0.1", 4000,
+         "tcp:host=127.0.0.1,port=4000,family=ipv4"},
         {"tcp:host=127.1.2.3,port=1,family=ipv4", BusAddress::Tcp, "127.1.2.3", 1,
          "tcp:host=127.1.2.3,port=1,family=ipv4"},
         {"tcp:host=localhost,port=65535", BusAddress::Tcp, "127.0.0.1", 65535,

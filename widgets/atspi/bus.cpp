@@ -127,8 +127,8 @@ void Bus::onHello(DBusPendingCall* call, void* data) {
         self->phase_ = Up;
         self->onUp_();
     } else {
-        self->fail(reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR ? "refused the hello"
-                                                                                     : "answered the hello with garbage");
+        bool refused = reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR;
+        self->fail(refused ? "refused the hello" : "answered the hello with garbage");
     }
     if (reply) dbus_message_unref(reply);
 }

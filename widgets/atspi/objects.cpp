@@ -261,11 +261,13 @@ void span(const Text& t, int offset, Unit unit, int& start, int& end) {
     }
 }
 
-// AtspiTextGranularity (char, word, sentence, line, paragraph) and the older
-// AtspiTextBoundaryType (char, word start/end, sentence start/end, line
-// start/end) to a unit.
-Unit unitOfGranularity(std::uint32_t g) { return g == 0 ? kChar : g == 1 ? kWord : kAll; }
-Unit unitOfBoundary(std::uint32_t b) { return b == 0 ? kChar : b <= 2 ? kWord : kAll; }
+// AtspiTextGranularity (char, word, then sentence, line, paragraph) and the
+// older AtspiTextBoundaryType (char, word start and end, then sentence and
+// line) to a unit.
+constexpr std::uint32_t kGranularityChar = 0, kGranularityWord = 1;
+constexpr std::uint32_t kBoundaryChar = 0, kBoundaryWordEnd = 2;
+Unit unitOfGranularity(std::uint32_t g) { return g == kGranularityChar ? kChar : g == kGranularityWord ? kWord : kAll; }
+Unit unitOfBoundary(std::uint32_t b) { return b == kBoundaryChar ? kChar : b <= kBoundaryWordEnd ? kWord : kAll; }
 
 void putSubstring(DBusMessageIter* it, const Text& t, int start, int end) {
     int b0 = byteAt(t, start), b1 = byteAt(t, end);
