@@ -1,14 +1,20 @@
-// What the screen reader bridge costs: opros started in turn with and
-// without an accessibility bus, each on a private Xvfb of its own. With a
-// bus, the time from the question's pixels on the screen to the registry
-// listing the application, and what the bridge adds to resident memory;
-// the time to visible must be the same either way.
+// What the screen reader bridge costs: opros started in turn with no bus,
+// with an accessibility bus, with a session bus whose accessibility service
+// says assistive technology is off, and with a session bus that has no
+// accessibility service, each on a private Xvfb. With the accessibility bus,
+// the time from the question's pixels on the screen to the registry listing
+// the application; for each, what resident memory the bridge adds and
+// whether libdbus is still mapped once opros is up and settled. The time to
+// visible must be the same every way.
 //
-//   bridge <opros> [pairs]     (inside a private session bus: bench/run)
+//   bridge <opros> [runs]     (inside a private session bus: bench/run)
 
 #include <X11/Xatom.h>
 #include <dbus/dbus.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,16 +65,28 @@ int desktopChildren(DBusConnection* c) {
     return count;
 }
 
+bool mapsLibdbus(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libdbus-1.so") != std::string::npos) return true;
+    return false;
+}
+
 struct Run {
     double visible;     // s from fork to the question on the screen
     double registered;  // s from then to the registry listing it (bus only)
     long rssKb;         // VmRSS once up and settled
+    bool libdbus;       // mapped then
 };
 
-Run runOnce(const XServer& x, const std::string& opros, DBusConnection* registry) {
+// `session` is the session bus opros is given, or none.
+Run runOnce(const XServer& x, const std::string& opros, DBusConnection* registry, const std::string& session = "") {
     int before = registry ? desktopChildren(registry) : 0;
+    if (session.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
     double start = now();
     pid_t pid = spawn(opros, x.display());
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     double visible = waitVisible(x.probe(), pid, start);
     if (visible < 0) {
         std::fprintf(stderr, "bench: opros did not show its window\n");
@@ -86,7 +104,7 @@ Run runOnce(const XServer& x, const std::string& opros, DBusConnection* registry
         registered = now() - start - visible;
     }
     sleepFor(0.3);  // settled: waiting for events
-    Run r{visible, registered, status(pid, "VmRSS")};
+    Run r{visible, registered, status(pid, "VmRSS"), mapsLibdbus(pid)};
     kill(pid);
     waitCleared(x.probe());
     if (registry)  // gone from the registry before the next run
@@ -103,10 +121,25 @@ int main(int argc, char** argv) {
     }
     std::string opros = argv[1];
     int pairs = argc > 2 ? std::atoi(argv[2]) : 21;
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    const char* sessionVar = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!sessionVar) {
         std::fprintf(stderr, "bench: bridge runs inside a session bus (dbus-run-session)\n");
         return 2;
     }
+    // The launcher below owns org.a11y.Bus on this one, whose status says
+    // assistive technology is off.
+    std::string offSession = sessionVar;
+    // And a session bus with no accessibility service at all.
+    e2e::Process bare({"/usr/bin/dbus-daemon", "--config-file=tests/atspi/session.conf", "--nofork", "--print-address"},
+                      e2e::environmentWith({}));
+    std::string bareSession;
+    for (double t = now(); bareSession.find('\n') == std::string::npos && now() - t < 10; sleepFor(0.01))
+        bareSession = bare.stdoutText();
+    if (bareSession.find('\n') == std::string::npos) {
+        std::fprintf(stderr, "bench: the second session bus gave no address: %s\n", bare.stderrText().c_str());
+        return 1;
+    }
+    bareSession.resize(bareSession.find('\n'));
 
     XServer plain, withBus;
     e2e::Process launcher({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
@@ -130,29 +163,47 @@ int main(int argc, char** argv) {
         runOnce(plain, opros, nullptr);
         runOnce(withBus, opros, registry);
     }
-    std::vector<double> visPlain, visBus, reg, rssPlain, rssBus, rssAdded;
+    std::vector<double> visPlain, visBus, reg, rssPlain, rssBus, rssAdded, rssOff, rssOffAdded, rssBare,
+        rssBareAdded;
+    int mapped[4] = {};
     for (int i = 0; i < pairs; ++i) {
         Run a = runOnce(plain, opros, nullptr);
         Run b = runOnce(withBus, opros, registry);
+        Run c = runOnce(plain, opros, nullptr, offSession);
+        Run d = runOnce(plain, opros, nullptr, bareSession);
         visPlain.push_back(a.visible);
         visBus.push_back(b.visible);
         reg.push_back(b.registered);
         rssPlain.push_back(double(a.rssKb));
         rssBus.push_back(double(b.rssKb));
         rssAdded.push_back(double(b.rssKb - a.rssKb));
+        rssOff.push_back(double(c.rssKb));
+        rssOffAdded.push_back(double(c.rssKb - a.rssKb));
+        rssBare.push_back(double(d.rssKb));
+        rssBareAdded.push_back(double(d.rssKb - a.rssKb));
+        mapped[0] += a.libdbus;
+        mapped[1] += b.libdbus;
+        mapped[2] += c.libdbus;
+        mapped[3] += d.libdbus;
     }
     auto line = [](const char* what, const std::vector<double>& v, double scale, const char* unit) {
         Stats s = stats(v);
         std::printf("  %-34s median %8.2f  min %8.2f  max %8.2f %s\n", what, s.median * scale, s.min * scale,
                     s.max * scale, unit);
     };
-    std::printf("Screen reader bridge: %d runs each without and with an accessibility bus, in turn\n", pairs);
+    std::printf("Screen reader bridge: %d runs each way, in turn\n", pairs);
     line("time to visible, no bus", visPlain, 1000, "ms");
     line("time to visible, bus", visBus, 1000, "ms");
     line("registered, after the first paint", reg, 1000, "ms");
     line("VmRSS once up, no bus", rssPlain, 1, "kB");
     line("VmRSS once up, bus", rssBus, 1, "kB");
     line("VmRSS the bridge adds, pair by pair", rssAdded, 1, "kB");
+    line("VmRSS once up, a11y off", rssOff, 1, "kB");
+    line("VmRSS a11y off adds, pair by pair", rssOffAdded, 1, "kB");
+    line("VmRSS once up, no a11y service", rssBare, 1, "kB");
+    line("VmRSS no a11y service adds", rssBareAdded, 1, "kB");
+    std::printf("  libdbus mapped once settled: no bus %d, bus %d, a11y off %d, no a11y service %d of %d runs\n",
+                mapped[0], mapped[1], mapped[2], mapped[3], pairs);
     dbus_connection_close(registry);
     dbus_connection_unref(registry);
     return 0;

@@ -9,8 +9,12 @@ Run inside a private session bus, one suite per process:
       /usr/bin/python3 atspi_test.py --program=PATH Suite
 """
 
+import ctypes
 import os
 import shutil
+import signal
+import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -31,6 +35,81 @@ QUESTION = "Довольны ли Вы современной системой �
 FORM = (353, 281, 684, 176)
 BUTTON1 = (353 + 217, 281 + 120, 75, 25)
 BUTTON2 = (353 + 393, 281 + 120, 75, 25)
+INT_MAX, INT_MIN, UINT_MAX = 2 ** 31 - 1, -2 ** 31, 2 ** 32 - 1
+
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+COMPONENT = "org.a11y.atspi.Component"
+TEXT = "org.a11y.atspi.Text"
+ACTION = "org.a11y.atspi.Action"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+
+_x, _xtst = XDisplay._x, XDisplay._xtst
+_x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                          ctypes.POINTER(ctypes.c_uint)]
+_x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+def _origin(x, window):
+    root, v = ctypes.c_ulong(), [ctypes.c_int(), ctypes.c_int()] + [ctypes.c_uint() for _ in range(4)]
+    _x.XGetGeometry(x.dpy, window, ctypes.byref(root), *[ctypes.byref(n) for n in v])
+    return v[0].value, v[1].value
+
+
+def no_place(x):
+    """Where «Нет» is on the screen, from the X server: the second button
+    window of the window that has the keyboard (no window manager runs)."""
+    focus, revert = ctypes.c_ulong(), ctypes.c_int()
+    _x.XGetInputFocus(x.dpy, ctypes.byref(focus), ctypes.byref(revert))
+    root, parent, children, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    if focus.value <= 1 or not _x.XQueryTree(x.dpy, focus.value, ctypes.byref(root), ctypes.byref(parent),
+                                             ctypes.byref(children), ctypes.byref(n)):
+        return None
+    button = children[1] if n.value >= 2 else None
+    if children:
+        _x.XFree(children)
+    if button is None:
+        return None
+    (fx, fy), (bx, by) = _origin(x, focus.value), _origin(x, button)
+    return fx + bx, fy + by
+
+
+def hover(x, timeout=TIMEOUT):
+    """Moves the pointer onto «Нет»; whether it jumped within `timeout`."""
+    place = no_place(x)
+    if place is None:
+        return False
+    x.move_pointer(place[0] + 30, place[1] + 12)
+    return wait_until(lambda: no_place(x) != place, timeout=timeout)
+
+
+def press(x, key, down):
+    _xtst.XTestFakeKeyEvent(x.dpy, _x.XKeysymToKeycode(x.dpy, _x.XStringToKeysym(key.encode())), int(down), 0)
+    _x.XSync(x.dpy, 0)
+
+
+def click(x, at):
+    x.move_pointer(*at)
+    for down in (1, 0):
+        _xtst.XTestFakeButtonEvent(x.dpy, 1, down, 0)
+    _x.XSync(x.dpy, 0)
+
+
+def resident_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(next(line for line in f if line.startswith("VmRSS:")).split()[1])
+
+
+def set_status(name, value):
+    """Sets a property of org.a11y.Status, as a desktop's settings or a
+    screen reader do."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", value))), None,
+                  Gio.DBusCallFlags.NONE, 5000, None)
 
 
 class Suite(unittest.TestCase):
@@ -38,6 +117,7 @@ class Suite(unittest.TestCase):
     it unless the suite says otherwise; pyatspi on that bus."""
 
     with_bus = True
+    enabled = True  # assistive technology on, as org.a11y.Status says
     pyatspi = None
 
     @classmethod
@@ -49,7 +129,10 @@ class Suite(unittest.TestCase):
             cls.display = harness.start_xvfb(cls.stack)
             cls.env = harness.opros_env(cls.display, cls.runtime)
             if cls.with_bus:
-                cls.launcher, cls.bus = harness.start_bus_launcher(cls.stack, cls.env)
+                # Settings in memory, where org.a11y.Status can turn them on.
+                cls.launcher, cls.bus = harness.start_bus_launcher(cls.stack, dict(cls.env, GSETTINGS_BACKEND="memory"))
+                if cls.enabled:
+                    set_status("IsEnabled", True)
                 # pyatspi finds the bus as opros does: DISPLAY's root window.
                 os.environ["DISPLAY"] = cls.display
                 import pyatspi
@@ -80,8 +163,8 @@ class Suite(unittest.TestCase):
             while self.context.iteration(False):
                 pass
 
-    def start_opros(self, **env):
-        proc = self.stack.push(Process([PROGRAM], env=harness.opros_env(self.display, self.runtime, **env)))
+    def start_opros(self, program=PROGRAM, **env):
+        proc = self.stack.push(Process([program], env=harness.opros_env(self.display, self.runtime, **env)))
         self.assertTrue(wait_until(lambda: self.x.focus_window_pid() == proc.pid or not proc.running()),
                         "the window of opros did not get the keyboard; " + proc.stderr())
         self.assertTrue(proc.running(), proc.stderr())
@@ -132,6 +215,25 @@ class Suite(unittest.TestCase):
     def still_running(self, proc, seconds=0.3):
         time.sleep(seconds)
         self.assertTrue(proc.running(), "opros ended: status %s; %s" % (proc.popen.returncode, proc.stderr()))
+
+    def set_root(self, name, value):
+        """Sets a STRING property of the root window, as any client may."""
+        subprocess.run(["xprop", "-display", self.display, "-root", "-f", name, "8s", "-set", name, value],
+                       check=True)
+        self.addCleanup(subprocess.run, ["xprop", "-display", self.display, "-root", "-remove", name], check=True)
+
+    def bus_daemon(self):
+        """The pid of the accessibility bus's daemon, the launcher's child."""
+        def command(pid):
+            with open("/proc/%d/comm" % pid) as f:
+                return f.read().strip()
+        bus = [pid for pid in self.launcher.children() if command(pid) == "dbus-daemon"]
+        self.assertEqual(len(bus), 1, "the launcher's bus daemon")
+        return bus[0]
+
+    def on_desktop(self):
+        self.pump()
+        return [a.get_process_id() for a in self.pyatspi.Registry.getDesktop(0) if a is not None]
 
     def keys_reach_the_form(self, proc):
         """Tab then Enter leave opros running (the focus went to «Нет»);
@@ -348,7 +450,8 @@ class NoBus(Suite):
         time.sleep(0.3)
         self.assertFalse(proc.mapped("libdbus-1"))
         self.keys_reach_the_form(proc)
-        self.assertEqual(proc.stderr(), "")
+        self.assertIn("autolaunch", proc.stderr())
+        self.assertEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
 
 
 class Faults(Suite):
@@ -358,15 +461,98 @@ class Faults(Suite):
     def test_the_bus_going_away_leaves_the_window_working(self):
         proc = self.start_opros()
         self.application(proc)
-        def command(pid):
-            with open("/proc/%d/comm" % pid) as f:
-                return f.read().strip()
-        bus = [pid for pid in self.launcher.children() if command(pid) == "dbus-daemon"]
-        self.assertEqual(len(bus), 1, "the launcher's bus daemon")
-        os.kill(bus[0], 9)
+        os.kill(self.bus_daemon(), 9)
         self.still_running(proc)
         self.keys_reach_the_form(proc)
         self.assertLessEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
+
+    def objects(self, proc):
+        """A call on the accessibility bus through a connection of the test's
+        own, opros's name there, and the paths of its objects."""
+        from gi.repository import Gio, GLib
+        conn = Gio.DBusConnection.new_for_address_sync(
+            self.bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        self.addCleanup(conn.close_sync, None)
+
+        def call(dest, path, iface, method, signature=None, args=None):
+            return conn.call_sync(dest, path, iface, method, GLib.Variant(signature, args) if signature else None,
+                                  None, Gio.DBusCallFlags.NONE, 3000, None).unpack()
+        dbus = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+        name = [n for n in call(*dbus, "ListNames")[0] if n.startswith(":") and
+                call(*dbus, "GetConnectionUnixProcessID", "(s)", (n,))[0] == proc.pid][0]
+        root = "/org/a11y/atspi/accessible/root"
+
+        def children(path):
+            return [p for _, p in call(name, path, ACCESSIBLE, "GetChildren")[0]]
+        form = children(root)[0]
+        yes, no, label = children(form)
+        return call, name, {"root": root, "form": form, "yes": yes, "no": no, "label": label}
+
+    def test_hostile_calls_are_answered_and_the_program_lives(self):
+        """Every number a client sends is checked before it takes part in
+        arithmetic (the sanitizer build halts on an overflow)."""
+        from gi.repository import Gio, GLib
+        proc = self.start_opros()
+        self.application(proc)
+        call, name, paths = self.objects(proc)
+        I, J, U = INT_MAX, INT_MIN, UINT_MAX
+        rows = [
+            # object, interface, method, signature, arguments
+            ("no", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (I, I, 0)),
+            ("form", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (I, I, 1)),
+            ("no", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (I, I, 1)),
+            ("no", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (J, J, 1)),
+            ("no", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (I, J, 2)),
+            ("form", COMPONENT, "GetAccessibleAtPoint", "(iiu)", (J, I, U)),
+            ("no", COMPONENT, "Contains", "(iiu)", (I, I, 2)),
+            ("no", COMPONENT, "Contains", "(iiu)", (J, J, U)),
+            ("no", COMPONENT, "GetExtents", "(u)", (U,)),
+            ("label", TEXT, "GetOffsetAtPoint", "(iiu)", (I, I, 1)),
+            ("label", TEXT, "GetOffsetAtPoint", "(iiu)", (J, J, 2)),
+            ("label", TEXT, "GetCharacterExtents", "(iu)", (I, 1)),
+            ("label", TEXT, "GetCharacterExtents", "(iu)", (J, U)),
+            ("label", TEXT, "GetRangeExtents", "(iiu)", (J, I, 2)),
+            ("label", TEXT, "GetText", "(ii)", (J, I)),
+            ("label", TEXT, "GetText", "(ii)", (I, J)),
+            ("label", TEXT, "GetTextAtOffset", "(iu)", (I, U)),
+            ("label", TEXT, "GetTextBeforeOffset", "(iu)", (J, 1)),
+            ("label", TEXT, "GetTextAfterOffset", "(iu)", (I, 2)),
+            ("label", TEXT, "GetStringAtOffset", "(iu)", (J, U)),
+            ("label", TEXT, "GetCharacterAtOffset", "(i)", (J,)),
+            ("root", ACCESSIBLE, "GetChildAtIndex", "(i)", (J,)),
+            ("form", ACCESSIBLE, "GetChildAtIndex", "(i)", (I,)),
+            ("no", ACTION, "GetName", "(i)", (J,)),
+            ("no", ACTION, "DoAction", "(i)", (I,)),
+            ("no", ACCESSIBLE, "GetChildAtIndex", "(s)", ("x",)),  # not its signature
+            ("/org/a11y/atspi/accessible/99999999999999999999", ACCESSIBLE, "GetRole", None, None),
+            ("/org/a11y/atspi/accessible/0", ACCESSIBLE, "GetRole", None, None),
+            ("no", PROPERTIES, "Get", "(ss)", ("org.a11y.atspi.Nothing", "Name")),
+            ("root", PROPERTIES, "Set", "(ssv)", ("org.a11y.atspi.Application", "Id", GLib.Variant("s", "x"))),
+            ("root", PROPERTIES, "GetAll", "(s)", ("",)),
+        ]
+        for obj, iface, method, signature, args in rows:
+            with self.subTest(obj=obj, method=method, args=args):
+                try:
+                    call(name, paths.get(obj, obj), iface, method, signature, args)
+                except GLib.Error as e:  # an error is an answer too; silence or a lost connection is not
+                    self.assertTrue(Gio.DBusError.is_remote_error(e), e.message)
+                    self.assertNotIn("NoReply", Gio.DBusError.get_remote_error(e))
+                self.assertTrue(proc.running(), proc.stderr())
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+
+    def test_a_program_name_that_is_not_utf8_is_read_with_replacement_characters(self):
+        links = tempfile.mkdtemp(prefix="atspi-names-")
+        self.addCleanup(shutil.rmtree, links, True)
+        for name, spoken in [(b"\xff\xfe", "\ufffd\ufffd"), (b"op\x80ros", "op\ufffdros")]:
+            with self.subTest(name=name):
+                link = os.path.join(os.fsencode(links), name)
+                os.symlink(PROGRAM, link)
+                proc = self.start_opros(program=link)
+                self.assertEqual(self.application(proc).name, spoken)
+                self.still_running(proc)
+                proc.stop()
 
 
 class BadRegistry(Suite):
@@ -392,6 +578,229 @@ class BadRegistry(Suite):
                 self.assertIn(call, self.output(fake))
                 self.assertEqual(len(proc.stderr().splitlines()), lines, proc.stderr())
                 fake.stop()
+
+    def test_a_slow_registry_keeps_the_order_of_input(self):
+        """Space pressed on «Да», a click on the form, Space released: the
+        click comes after the press, and gives it up; nothing is clicked."""
+        fake = self.stack.push(Process(["/usr/bin/python3", os.path.join(HERE, "fake_registry.py"), "slow-keys"]))
+        self.assertTrue(wait_until(lambda: "ready" in self.output(fake) or not fake.running()),
+                        "the fake registry did not start: " + fake.stderr())
+        proc = self.start_opros()
+        self.assertTrue(wait_until(lambda: "Embed" in self.output(fake)), self.output(fake))
+        press(self.x, "space", True)
+        click(self.x, (FORM[0] + 30, FORM[1] + 30))
+        press(self.x, "space", False)
+        self.still_running(proc, 3.0)  # past the registry's answers
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+
+
+def listening_socket(directory, backlog=16, name="bus"):
+    """A unix socket that takes connections into its queue and never
+    accepts one: a bus daemon that stopped, or something that is no bus."""
+    path = os.path.join(directory, name)
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind(path)
+    s.listen(backlog)
+    return s, path
+
+
+def fill_queue(path):
+    """Connections to `path` until its listen queue takes no more."""
+    held = []
+    for _ in range(4096):
+        c = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        c.setblocking(False)
+        try:
+            c.connect(path)
+        except BlockingIOError:
+            c.close()
+            return held
+        held.append(c)
+    raise RuntimeError("the listen queue of %s never filled" % path)
+
+
+class Peers(Suite):
+    """A bus that never answers or takes no connections, as the session bus
+    or as the root window's AT_SPI_BUS: the window works as without one."""
+
+    with_bus = False
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="atspi-peer-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def peer(self, kind, where, tag=""):
+        """Makes the peer; the environment that names it to opros."""
+        s, path = listening_socket(self.dir, backlog=0 if kind == "full" else 16, name=kind + where + tag)
+        self.addCleanup(s.close)
+        if kind == "full":
+            for c in fill_queue(path):
+                self.addCleanup(c.close)
+        address = "unix:path=" + path
+        if where == "session":
+            return {"DBUS_SESSION_BUS_ADDRESS": address}
+        self.set_root("AT_SPI_BUS", address)
+        return {"DBUS_SESSION_BUS_ADDRESS": None}
+
+    def test_a_silent_or_full_bus_costs_the_window_nothing(self):
+        for kind in ("silent", "full"):
+            for where in ("session", "root"):
+                for ending in ("Return", "SIGTERM"):
+                    with self.subTest(kind=kind, where=where, ending=ending):
+                        proc = self.start_opros(**self.peer(kind, where, ending))
+                        self.assertTrue(hover(self.x, timeout=1.0), "«Нет» did not jump within a second; " +
+                                        proc.stderr())
+                        if ending == "Return":
+                            self.x.key("Return")  # on «Да», which has the focus
+                        else:
+                            os.kill(proc.pid, signal.SIGTERM)
+                        self.assertEqual(proc.wait(1.0), 0, "%s did not end opros within a second; %s" %
+                                         (ending, proc.stderr()))
+                        proc.stop()
+                        subprocess.run(["xprop", "-display", self.display, "-root", "-remove", "AT_SPI_BUS"])
+
+    def test_a_bus_that_never_answers_is_given_up_with_one_line(self):
+        proc = self.start_opros(**self.peer("silent", "root"))
+        self.assertTrue(wait_until(lambda: proc.stderr(), timeout=3 + TIMEOUT), "no line on stderr")
+        self.assertIn("did not answer", proc.stderr())
+        self.assertEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
+        self.keys_reach_the_form(proc)
+
+
+class Addresses(Suite):
+    """AT_SPI_BUS is the root window's, which any client may set: only a
+    socket on this machine is connected to, and nothing is run or started."""
+
+    with_bus = False
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="atspi-addr-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def test_addresses_that_would_run_or_start_something_are_refused_with_one_line(self):
+        marker = os.path.join(self.dir, "ran")
+        command = "unixexec:path=/bin/sh,argv1=-c,argv2=touch%20" + marker
+        for address, said in [(command, "unixexec"), ("autolaunch:", "autolaunch"),
+                              ("launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", "launchd"),
+                              ("nonce-tcp:host=127.0.0.1,port=9,noncefile=/nonce", "nonce-tcp"),
+                              ("tcp:host=example.com,port=9", "example.com"),
+                              ("unix:path=/nowhere;" + command, "unixexec")]:
+            with self.subTest(address=address):
+                self.set_root("AT_SPI_BUS", address)
+                proc = self.start_opros(DBUS_SESSION_BUS_ADDRESS=None)
+                self.still_running(proc)
+                self.assertEqual(proc.children(), [])
+                self.assertFalse(proc.mapped("libdbus-1"))
+                self.keys_reach_the_form(proc)
+                self.assertIn(said, proc.stderr())
+                self.assertEqual(len(proc.stderr().splitlines()), 1, proc.stderr())
+                self.assertFalse(os.path.exists(marker), "the address ran a command")
+
+    def test_escaped_addresses_reach_the_socket_they_name(self):
+        s, path = listening_socket(self.dir, name="a,b c")
+        self.addCleanup(s.close)
+        s.settimeout(TIMEOUT)
+        for address in ["unix:path=" + path.replace(",", "%2c").replace(" ", "%20"),
+                        "unix:path=%s;unix:path=/nowhere" % path.replace(",", "%2C").replace(" ", "%20")]:
+            with self.subTest(address=address):
+                self.set_root("AT_SPI_BUS", address)
+                proc = self.start_opros(DBUS_SESSION_BUS_ADDRESS=None)
+                peer, _ = s.accept()
+                self.addCleanup(peer.close)
+                peer.settimeout(TIMEOUT)
+                self.assertTrue(peer.recv(16).startswith(b"\0AUTH"))
+                os.kill(proc.pid, signal.SIGTERM)
+                self.assertEqual(proc.wait(1.0), 0, proc.stderr())
+
+
+class Activation(Suite):
+    """A session bus that could start the accessibility service, which is
+    not running: opros asks, starts nothing and lets libdbus go again."""
+
+    with_bus = False
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="atspi-act-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        services = os.path.join(self.dir, "services")
+        os.mkdir(services)
+        self.marker = os.path.join(self.dir, "started")
+        with open(os.path.join(services, "org.a11y.Bus.service"), "w") as f:
+            f.write("[D-BUS Service]\nName=org.a11y.Bus\nExec=/usr/bin/touch %s\n" % self.marker)
+        config = os.path.join(self.dir, "session.conf")
+        with open(os.path.join(HERE, "session.conf")) as f:
+            text = f.read()
+        with open(config, "w") as f:
+            f.write(text.replace("<listen>unix:tmpdir=/tmp</listen>",
+                                 "<listen>unix:dir=%s</listen><servicedir>%s</servicedir>" % (self.dir, services)))
+        r, w = os.pipe()
+        self.stack.push(Process(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=%d" % w],
+                                pass_fds=(w,)))
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.address = f.readline().strip()
+        self.assertTrue(self.address, "the session bus gave no address")
+
+    def test_no_service_is_started_and_libdbus_is_let_go(self):
+        proc = self.start_opros(DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.assertTrue(wait_until(lambda: not proc.mapped("libdbus-1")), "libdbus is still loaded")
+        self.keys_reach_the_form(proc)
+        self.assertEqual(proc.stderr(), "")
+        self.assertFalse(os.path.exists(self.marker), "opros had org.a11y.Bus started")
+        # The service file does start it for a call that asks for that.
+        subprocess.run(["dbus-send", "--bus=" + self.address, "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"], capture_output=True, timeout=TIMEOUT)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.marker)), "the fixture starts nothing")
+
+
+class Status(Suite):
+    """org.a11y.Status says no assistive technology is on: opros waits,
+    and registers once a screen reader or the desktop turns it on."""
+
+    enabled = False
+
+    def test_registration_waits_until_assistive_technology_is_on(self):
+        for setting in ("IsEnabled", "ScreenReaderEnabled"):
+            with self.subTest(setting):
+                proc = self.start_opros()
+                time.sleep(0.5)
+                self.assertNotIn(proc.pid, self.on_desktop())
+                set_status(setting, True)
+                self.addCleanup(set_status, setting, False)
+                self.application(proc)
+                self.keys_reach_the_form(proc)
+                self.assertEqual(proc.stderr(), "")
+                set_status(setting, False)
+
+
+class StoppedBus(Suite):
+    """The accessibility bus stops reading after registration: hovers go on,
+    memory stays flat, and SIGTERM ends opros at once."""
+
+    def test_a_stopped_bus_costs_neither_memory_nor_the_exit(self):
+        proc = self.start_opros()
+        self.application(proc)
+        bus = self.bus_daemon()
+        os.kill(bus, signal.SIGSTOP)
+        self.addCleanup(os.kill, bus, signal.SIGCONT)
+        # Until the socket's buffers and the bridge's own queue are full.
+        for _ in range(300):
+            self.assertTrue(hover(self.x), proc.stderr())
+        before = resident_kb(proc.pid)
+        for _ in range(500):
+            self.assertTrue(hover(self.x), proc.stderr())
+        after = resident_kb(proc.pid)
+        print("\nVmRSS before and after 500 hovers: %d kB, %d kB" % (before, after))
+        # The sanitizers' allocator holds freed memory back and keeps every
+        # allocation's stack: there resident memory says nothing of leaks.
+        if not proc.mapped("libasan"):
+            self.assertLess(after - before, 128, "resident memory grew from %d to %d kB" % (before, after))
+        os.kill(proc.pid, signal.SIGTERM)
+        self.assertEqual(proc.wait(1.0), 0, "SIGTERM did not end opros within a second; " + proc.stderr())
 
 
 class Speech(Suite):

@@ -4,9 +4,11 @@ session bus, that misbehaves in one way:
   garbage-embed   answers the registration with a number
   garbage-keys    takes the registration, answers keys with a string
   silent-keys     takes the registration, never answers a key
+  slow-keys       takes the registration, answers each key (passed on) 2 s late
 
 It owns org.a11y.Bus there too, naming the session bus itself as the
-accessibility bus. It prints one line for each call it gets."""
+accessibility bus, with org.a11y.Status saying a screen reader runs. It
+prints one line for each call it gets."""
 
 import sys
 
@@ -19,6 +21,10 @@ INTERFACES = """
 <node>
   <interface name="org.a11y.Bus">
     <method name="GetAddress"><arg direction="out" type="s"/></method>
+  </interface>
+  <interface name="org.a11y.Status">
+    <property name="IsEnabled" type="b" access="read"/>
+    <property name="ScreenReaderEnabled" type="b" access="read"/>
   </interface>
   <interface name="org.a11y.atspi.Socket">
     <method name="Embed"><arg direction="in" type="(so)"/><arg direction="out" type="%s"/></method>
@@ -47,12 +53,19 @@ def on_call(conn, sender, path, iface, method, params, invocation):
     elif method == "NotifyListenersSync":
         if mode == "silent-keys":
             held.append(invocation)
+        elif mode == "slow-keys":
+            GLib.timeout_add(2000, lambda: invocation.return_value(GLib.Variant("(b)", (False,))) and False)
         else:
             invocation.return_value(GLib.Variant("(s)", ("consumed",)))
 
 
+def on_property(conn, sender, path, iface, name):
+    return GLib.Variant("b", name == "ScreenReaderEnabled")
+
+
 def on_bus(conn, name):
     conn.register_object("/org/a11y/bus", node.lookup_interface("org.a11y.Bus"), on_call)
+    conn.register_object("/org/a11y/bus", node.lookup_interface("org.a11y.Status"), None, on_property)
     conn.register_object("/org/a11y/atspi/accessible/root", node.lookup_interface("org.a11y.atspi.Socket"), on_call)
     conn.register_object("/org/a11y/atspi/registry/deviceeventcontroller",
                          node.lookup_interface("org.a11y.atspi.DeviceEventController"), on_call)

@@ -1,49 +1,52 @@
-// The bridge's life: finding the accessibility bus, registering with the
-// registry, serving the bus from the program's own loop, telling screen
-// readers what changed, and routing keys through them.
+// The bridge's life: finding the accessibility bus without starting
+// anything, registering with the registry once assistive technology is on,
+// serving the bus from the program's own loop, telling screen readers what
+// changed, and routing keys through them.
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <errno.h>  // program_invocation_short_name
-#include <time.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "../core/forms.h"
 #include "../upcalls.h"
 #include "atspi.h"
+#include "bus.h"
 #include "internal.h"
 
 namespace atspi {
 
 namespace {
 
-// How long a screen reader may take over a key before the form gets it.
-constexpr int kKeyTimeoutMs = 1500;
+// How long a key waits for the registry's answer before the form gets it.
+// A screen reader that works answers within tens of milliseconds, even on a
+// busy machine; one that has not answered in a second is stuck, and a key
+// held longer makes the program seem frozen. Only the first key of a stall
+// pays it: keys after it are told to the registry without waiting, until
+// it has answered every one.
+constexpr int kKeyDeadlineMs = 1000;
+// How long the answer to a key is still counted on after its deadline.
+constexpr int kLateKeyMs = 20000;
+constexpr int kMaxLateKeys = 16;
+// Registration may start the registry on the accessibility bus.
 constexpr int kCallTimeoutMs = 10000;
-constexpr int kMaxKeys = 64;
-constexpr int kMaxTimeouts = kMaxKeys + 16;  // libdbus keeps one per pending call
 
-long long nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
+constexpr const char* kA11yBus = "org.a11y.Bus";
+constexpr const char* kA11yBusPath = "/org/a11y/bus";
+constexpr const char* kStatus = "org.a11y.Status";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
-struct Timer {
-    DBusTimeout* timeout;
-    long long due;
-};
+constexpr std::uint32_t kKeyPressed = 0;   // ATSPI_KEY_PRESSED_EVENT
+constexpr std::uint32_t kKeyReleased = 1;  // ATSPI_KEY_RELEASED_EVENT
 
-struct Key {
-    XKeyEvent event;
+struct Waiting {
+    Key key;
     KeyDelivery deliver;
-    DBusPendingCall* call;
     unsigned serial;
-    enum { Waiting, Deliver, Drop } verdict;
+    long long due;
+    enum { Asked, Deliver, Drop } verdict;
 };
 
 struct Action {
@@ -51,26 +54,35 @@ struct Action {
     int index;
 };
 
-struct State {
-    DBusConnection* conn = nullptr;     // the accessibility bus
-    DBusConnection* session = nullptr;  // only while asking it for the address
-    bool loaded = false;                // libdbus
-    bool up = false;                    // registered: events and keys flow
-    String failure;                     // set: turn off at the next chance
+void sessionUp();
+void busUp();
+DBusHandlerResult onSession(DBusConnection*, DBusMessage* m, void*);
+DBusHandlerResult onAccessibility(DBusConnection*, DBusMessage* m, void*);
 
-    DBusWatch* watches[kMaxFds] = {};
-    int watchCount = 0;
-    DBusWatch* polled[kMaxFds] = {};  // what prepare() handed out, in order
-    Timer timers[kMaxTimeouts] = {};
-    int timerCount = 0;
+struct State {
+    Bus session{"the session bus", sessionUp, onSession};
+    Bus bus{"the accessibility bus", busUp, onAccessibility};
+    int sessionFds = 0, busFds = 0;  // as prepare() handed them out
+    bool loaded = false;              // libdbus
+    bool registered = false;          // events and keys flow
+    bool looked = false;              // the accessibility bus has been looked for
+    bool sessionDone = false;         // close it at the next chance
+    bool quit = false;                // no screen reader: let go of everything, quietly
+    String failure;                   // turn off at the next chance, with one line
+
+    bool haveRoot = false;  // the backend found the address
+    BusAddress root;
+    bool isEnabled = false, screenReaderEnabled = false;
 
     String desktopName = kRegistry;
     String desktopPath = kRootPath;
     std::int32_t appId = 0;
 
-    Key keys[kMaxKeys] = {};
-    int keyHead = 0, keyCount = 0;
+    Waiting waiting{};
+    bool hasWaiting = false;
     unsigned keySerial = 0;
+    int lateKeys = 0;  // told to the registry, delivered, their answers still to come
+    bool wideKeyFields = false;  // NotifyListenersSync's (uiuuisb)
 
     Action actions[8] = {};
     int actionCount = 0;
@@ -79,13 +91,8 @@ struct State {
     int idCount = 0, idCapacity = 0;
 
     TControl* focused = nullptr;  // as last told to screen readers
-
-    bool wideKeyFields = false;  // NotifyListenersSync's (uiuuisb)
-
-    String address;            // from the session bus
-    bool sessionDone = false;  // it has answered
 };
-// Made only once a bus is found: with none, the bridge costs no work at all.
+// Made only once there is a bus to ask: with none, the bridge costs no work.
 State* st = nullptr;
 bool finished = false;  // turned off for good
 
@@ -93,107 +100,26 @@ void fail(const char* reason) {
     if (st->failure.empty()) st->failure = reason;
 }
 
-// ---- the loop's side of libdbus: watches and timeouts
-
-dbus_bool_t addWatch(DBusWatch* w, void*) {
-    if (st->watchCount == kMaxFds) return FALSE;
-    st->watches[st->watchCount++] = w;
-    return TRUE;
+void say(const char* what, const char* reason) {
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, reason);
 }
 
-void removeWatch(DBusWatch* w, void*) {
-    for (int i = 0; i < st->watchCount; ++i)
-        if (st->watches[i] == w) st->watches[i] = st->watches[--st->watchCount];
-    for (DBusWatch*& p : st->polled)
-        if (p == w) p = nullptr;
+bool isReturn(DBusMessage* reply, const char* signature) {
+    return reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+           std::strcmp(dbus_message_get_signature(reply), signature) == 0;
 }
 
-void toggleWatch(DBusWatch*, void*) {}  // prepare() reads the enabled flag
-
-dbus_bool_t addTimeout(DBusTimeout* t, void*) {
-    if (st->timerCount == kMaxTimeouts) return FALSE;
-    st->timers[st->timerCount++] = {t, nowMs() + dbus_timeout_get_interval(t)};
-    return TRUE;
-}
-
-void removeTimeout(DBusTimeout* t, void*) {
-    for (int i = 0; i < st->timerCount; ++i)
-        if (st->timers[i].timeout == t) st->timers[i] = st->timers[--st->timerCount];
-}
-
-void toggleTimeout(DBusTimeout* t, void*) {
-    for (int i = 0; i < st->timerCount; ++i)
-        if (st->timers[i].timeout == t) st->timers[i].due = nowMs() + dbus_timeout_get_interval(t);
-}
-
-void hookUp(DBusConnection* c) {
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
-    dbus_connection_set_watch_functions(c, addWatch, removeWatch, toggleWatch, nullptr, nullptr);
-    dbus_connection_set_timeout_functions(c, addTimeout, removeTimeout, toggleTimeout, nullptr, nullptr);
-}
-
-void dispatchAll(DBusConnection* c) {
-    if (!c) return;
-    while (dbus_connection_dispatch(c) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-}
-
-// ---- connecting
-
-// Connects to the bus at `address` and says hello: the bus daemon answers
-// that itself, at once.
-DBusConnection* connectTo(const char* address) {
-    DBusError err;
-    dbus_error_init(&err);
-    DBusConnection* c = dbus_connection_open_private(address, &err);
-    dbus_error_free(&err);
-    if (!c) return nullptr;
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
-    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-    DBusMessage* reply = hello ? dbus_connection_send_with_reply_and_block(c, hello, 2000, &err) : nullptr;
-    if (hello) dbus_message_unref(hello);
-    dbus_error_free(&err);
-    const char* name = nullptr;
+// A call on the session bus, with its one argument if any, which never
+// starts a service for it.
+DBusMessage* sessionCall(const char* dest, const char* path, const char* iface, const char* member,
+                         const char* arg = nullptr) {
+    DBusMessage* m = dbus_message_new_method_call(dest, path, iface, member);
+    if (!m) return nullptr;
+    dbus_message_set_auto_start(m, FALSE);
     DBusMessageIter it;
-    if (reply && std::strcmp(dbus_message_get_signature(reply), "s") == 0 && dbus_message_iter_init(reply, &it))
-        dbus_message_iter_get_basic(&it, &name);
-    bool ok = name && dbus_bus_set_unique_name(c, name);
-    if (reply) dbus_message_unref(reply);
-    if (!ok) {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-        return nullptr;
-    }
-    hookUp(c);
-    return c;
-}
-
-void closeConnection(DBusConnection*& c) {
-    if (!c) return;
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-    c = nullptr;
-}
-
-bool callAsync(DBusConnection* c, DBusMessage* m, int timeoutMs, DBusPendingCallNotifyFunction notify, void* data) {
-    DBusPendingCall* call = nullptr;
-    bool sent = m && dbus_connection_send_with_reply(c, m, &call, timeoutMs) && call;
-    if (m) dbus_message_unref(m);
-    if (!sent) return false;
-    dbus_pending_call_set_notify(call, notify, data, nullptr);
-    dbus_pending_call_unref(call);  // libdbus keeps it until it is answered
-    return true;
-}
-
-DBusHandlerResult filter(DBusConnection*, DBusMessage* m, void*) {
-    if (dbus_message_is_signal(m, DBUS_INTERFACE_LOCAL, "Disconnected")) {
-        fail("the accessibility bus closed");
-        return DBUS_HANDLER_RESULT_HANDLED;
-    }
-    if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    const char* path = dbus_message_get_path(m);
-    if (!path || std::strncmp(path, "/org/a11y/atspi/", 16) != 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    return serve(m);
+    dbus_message_iter_init_append(m, &it);
+    if (arg) put(&it, arg);
+    return m;
 }
 
 class Events final : public TAccessibilityBridge {
@@ -218,26 +144,25 @@ void announce() {
     }
 }
 
+// ---- the accessibility bus
+
 void onEmbedded(DBusPendingCall* call, void*) {
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
-    if (!st) {  // answered as the bridge went
-        if (reply) dbus_message_unref(reply);
-        return;
-    }
     const char* name = nullptr;
     const char* path = nullptr;
     DBusMessageIter it, s;
-    if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-        std::strcmp(dbus_message_get_signature(reply), "(so)") == 0 && dbus_message_iter_init(reply, &it)) {
+    if (st && isReturn(reply, "(so)") && dbus_message_iter_init(reply, &it)) {
         dbus_message_iter_recurse(&it, &s);
         dbus_message_iter_get_basic(&s, &name);
         dbus_message_iter_next(&s);
         dbus_message_iter_get_basic(&s, &path);
     }
-    if (name && path) {
+    if (!st) {
+    } else if (name && path) {
         st->desktopName = name;
         st->desktopPath = path;
-        st->up = true;
+        st->registered = true;
+        st->sessionDone = true;  // nothing more to hear from it
         accessibility::setBridge(&events);
         announce();
     } else {
@@ -248,61 +173,140 @@ void onEmbedded(DBusPendingCall* call, void*) {
     if (reply) dbus_message_unref(reply);
 }
 
-// False when there is no bus at `address` after all.
-bool embed(const char* address) {
-    st->conn = connectTo(address);
-    if (!st->conn) return false;
-    if (!dbus_connection_add_filter(st->conn, filter, nullptr, nullptr)) return false;
+void busUp() {
     DBusMessage* m = dbus_message_new_method_call(kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed");
     if (m) {
         DBusMessageIter it;
         dbus_message_iter_init_append(m, &it);
-        putRef(&it, dbus_bus_get_unique_name(st->conn), kRootPath);
+        putRef(&it, dbus_bus_get_unique_name(st->bus.connection()), kRootPath);
     }
-    return callAsync(st->conn, m, kCallTimeoutMs, onEmbedded, nullptr);
+    if (!st->bus.call(m, kCallTimeoutMs, onEmbedded, nullptr)) fail("the accessibility registry cannot be called");
 }
+
+DBusHandlerResult onAccessibility(DBusConnection*, DBusMessage* m, void*) {
+    if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    const char* path = dbus_message_get_path(m);
+    if (!path || std::strncmp(path, "/org/a11y/atspi/", 16) != 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    return serve(m);
+}
+
+void openBus(const BusAddress& address) {
+    st->looked = true;
+    st->bus.open(address);
+}
+
+// ---- the session bus: is there an accessibility bus, and is it wanted?
 
 void onAddress(DBusPendingCall* call, void*) {
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
-    if (!st) {  // answered as the bridge went
-        if (reply) dbus_message_unref(reply);
-        return;
-    }
-    const char* address = nullptr;
+    const char* text = nullptr;
     DBusMessageIter it;
-    if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-        std::strcmp(dbus_message_get_signature(reply), "s") == 0 && dbus_message_iter_init(reply, &it))
-        dbus_message_iter_get_basic(&it, &address);
-    String copy = address ? address : "";
+    if (st && isReturn(reply, "s") && dbus_message_iter_init(reply, &it)) dbus_message_iter_get_basic(&it, &text);
+    BusAddress address;
+    String error;
+    if (!st) {
+    } else if (!text) {
+        fail("org.a11y.Bus gave no address");
+    } else if (!parseAddress(text, address, error)) {
+        fail(String::format("the accessibility bus's address is refused: %s", error.c_str()).c_str());
+    } else {
+        openBus(address);
+    }
     if (reply) dbus_message_unref(reply);
-    // The session bus is done with; handle() closes it and goes on.
-    st->address = copy;
-    st->sessionDone = true;
 }
 
-// AT_SPI_BUS on the root window, as the bus launcher sets it.
-String addressOnRoot(Display* dpy) {
-    String address;
-    Atom prop = XInternAtom(dpy, "AT_SPI_BUS", True);
-    if (prop == None) return address;
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), prop, 0, 1024, False, AnyPropertyType, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && format == 8)
-        address = StrView(reinterpret_cast<const char*>(data), items);
-    if (data) XFree(data);
-    return address;
+// Assistive technology is on: the bus is found and registered with.
+void lookForBus() {
+    if (st->looked || !(st->isEnabled || st->screenReaderEnabled)) return;
+    if (st->haveRoot) return openBus(st->root);
+    st->looked = true;
+    DBusMessage* m = sessionCall(kA11yBus, kA11yBusPath, kA11yBus, "GetAddress");
+    if (!st->session.call(m, kCallTimeoutMs, onAddress, nullptr)) fail("the session bus cannot be called");
+}
+
+// org.a11y.Status's properties, from GetAll or PropertiesChanged (a{sv}).
+void readStatus(DBusMessageIter* dict) {
+    if (dbus_message_iter_get_arg_type(dict) != DBUS_TYPE_ARRAY) return;
+    DBusMessageIter entries, entry, v;
+    for (dbus_message_iter_recurse(dict, &entries); dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entries)) {
+        dbus_message_iter_recurse(&entries, &entry);
+        const char* name = nullptr;
+        dbus_message_iter_get_basic(&entry, &name);  // a{sv}: checked by the caller's signature
+        dbus_message_iter_next(&entry);
+        dbus_message_iter_recurse(&entry, &v);
+        dbus_bool_t b = FALSE;
+        if (dbus_message_iter_get_arg_type(&v) != DBUS_TYPE_BOOLEAN) continue;
+        dbus_message_iter_get_basic(&v, &b);
+        if (std::strcmp(name, "IsEnabled") == 0) st->isEnabled = b;
+        else if (std::strcmp(name, "ScreenReaderEnabled") == 0) st->screenReaderEnabled = b;
+    }
+}
+
+void onStatus(DBusPendingCall* call, void*) {
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    DBusMessageIter it;
+    if (!st) {
+    } else if (isReturn(reply, "a{sv}") && dbus_message_iter_init(reply, &it)) {
+        readStatus(&it);
+        lookForBus();  // or wait for the status to change
+    } else {
+        fail("org.a11y.Bus did not say whether assistive technology is on");
+    }
+    if (reply) dbus_message_unref(reply);
+}
+
+void onHasOwner(DBusPendingCall* call, void*) {
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    DBusMessageIter it;
+    dbus_bool_t owned = FALSE;
+    bool answered = st && isReturn(reply, "b") && dbus_message_iter_init(reply, &it);
+    if (answered) dbus_message_iter_get_basic(&it, &owned);
+    if (!st) {
+    } else if (!answered) {
+        fail("the session bus did not say whether an accessibility bus runs");
+    } else if (!owned) {
+        st->quit = true;  // no accessibility bus: as if none had been looked for
+    } else {
+        DBusMessage* m = sessionCall(kA11yBus, kA11yBusPath, kProperties, "GetAll", kStatus);
+        if (!st->session.call(m, kCallTimeoutMs, onStatus, nullptr)) fail("the session bus cannot be called");
+    }
+    if (reply) dbus_message_unref(reply);
+}
+
+void sessionUp() {
+    // Changes of the status first, so that none is missed after asking.
+    DBusMessage* match = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch",
+                                     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                                     "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                                     "arg0='org.a11y.Status'");
+    if (match) dbus_message_set_no_reply(match, TRUE);
+    st->session.send(match);
+    DBusMessage* m = sessionCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner", kA11yBus);
+    if (!st->session.call(m, kCallTimeoutMs, onHasOwner, nullptr)) fail("the session bus cannot be called");
+}
+
+DBusHandlerResult onSession(DBusConnection*, DBusMessage* m, void*) {
+    if (!dbus_message_is_signal(m, kProperties, "PropertiesChanged") ||
+        std::strcmp(dbus_message_get_signature(m), "sa{sv}as") != 0 || !dbus_message_get_path(m) ||
+        std::strcmp(dbus_message_get_path(m), kA11yBusPath) != 0)
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    DBusMessageIter it;
+    const char* iface = nullptr;
+    dbus_message_iter_init(m, &it);
+    dbus_message_iter_get_basic(&it, &iface);
+    if (std::strcmp(iface, kStatus) != 0) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    dbus_message_iter_next(&it);
+    readStatus(&it);
+    lookForBus();
+    return DBUS_HANDLER_RESULT_HANDLED;
 }
 
 bool load() {
     const char* missing = nullptr;
     if (st->loaded) return true;
     if (!loadLibdbus(missing)) {
-        std::fprintf(stderr, "%s: no screen reader support: %s is missing\n", program_invocation_short_name,
-                     missing);
+        say("no screen reader support", String::format("%s is missing", missing).c_str());
         return false;
     }
     st->loaded = true;
@@ -311,42 +315,30 @@ bool load() {
 
 // ---- turning off
 
-void deliverKeys(bool all) {
-    while (st->keyCount > 0) {
-        Key& k = st->keys[st->keyHead];
-        if (k.verdict == Key::Waiting && !all) break;
-        if (k.call) {
-            dbus_pending_call_cancel(k.call);
-            dbus_pending_call_unref(k.call);
-            k.call = nullptr;
-        }
-        Key copy = k;
-        st->keyHead = (st->keyHead + 1) % kMaxKeys;
-        --st->keyCount;
-        if (copy.verdict != Key::Drop) copy.deliver(copy.event);
-    }
+void deliverWaiting() {
+    if (!st->hasWaiting) return;
+    Waiting w = st->waiting;
+    st->hasWaiting = false;
+    if (w.verdict != Waiting::Drop) w.deliver(w.key);
 }
 
-void turnOff(bool deliverQueued) {
+void turnOff() {
     accessibility::setBridge(nullptr);
-    st->up = false;
-    if (deliverQueued) deliverKeys(true);
-    st->keyCount = 0;
+    st->registered = false;
+    if (st->hasWaiting && st->waiting.verdict == Waiting::Asked) st->waiting.verdict = Waiting::Deliver;
+    deliverWaiting();
     st->actionCount = 0;
-    closeConnection(st->session);
-    if (st->conn) {
-        dbus_connection_flush(st->conn);
-        closeConnection(st->conn);
-    }
-    st->watchCount = st->timerCount = 0;
+    st->session.close();
+    st->bus.close();
     std::free(st->ids);
-    st->ids = nullptr;
-    st->idCount = st->idCapacity = 0;
-    st->focused = nullptr;
-    if (st->loaded) dbus_shutdown();  // libdbus's caches, for the leak checker
+    bool loaded = st->loaded;
     delete st;
     st = nullptr;
     finished = true;
+    if (loaded) {
+        dbus_shutdown();  // libdbus's caches, for the leak checker
+        unloadLibdbus();
+    }
 }
 
 // ---- events
@@ -354,7 +346,7 @@ void turnOff(bool deliverQueued) {
 enum class Any { Zero, Rect, Name };
 
 void emit(TControl& c, const char* iface, const char* member, const char* detail, int d1, Any any = Any::Zero) {
-    if (!st->up) return;
+    if (!st->registered) return;
     String path = pathOf(&c);
     DBusMessage* m = dbus_message_new_signal(path.c_str(), iface, member);
     if (!m) return;
@@ -380,8 +372,7 @@ void emit(TControl& c, const char* iface, const char* member, const char* detail
     dbus_message_iter_close_container(&it, &v);
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &a);
     dbus_message_iter_close_container(&it, &a);
-    dbus_connection_send(st->conn, m, nullptr);
-    dbus_message_unref(m);
+    st->bus.emit(m);
 }
 
 constexpr const char* kObjectEvent = "org.a11y.atspi.Event.Object";
@@ -417,37 +408,19 @@ void Events::Destroyed(TControl& control) {
 
 // ---- keys
 
-// The key's text, as UTF-8, when it types a character.
-bool keyText(std::uint32_t keysym, char (&out)[8]) {
-    std::uint32_t u = 0;
-    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) u = keysym;
-    else if ((keysym & 0xFF000000u) == 0x01000000u) u = keysym & 0x00FFFFFFu;
-    if (u < 0x20 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0x7F && u < 0xA0)) return false;
-    int n = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
-    for (int i = n - 1; i > 0; --i, u >>= 6) out[i] = char(0x80 | (u & 0x3F));
-    out[0] = char(n == 1 ? u : (0xF00u >> n) | u);
-    out[n] = '\0';
-    return true;
-}
-
 void onKeyAnswer(DBusPendingCall* call, void* data) {
     unsigned serial = unsigned(reinterpret_cast<std::uintptr_t>(data));
     DBusMessage* reply = dbus_pending_call_steal_reply(call);
-    if (!st) {  // answered as the bridge went
+    if (!st) {
         if (reply) dbus_message_unref(reply);
         return;
-    }
-    Key* key = nullptr;
-    for (int i = 0; i < st->keyCount; ++i) {
-        Key& k = st->keys[(st->keyHead + i) % kMaxKeys];
-        if (k.serial == serial) key = &k;
     }
     int type = reply ? dbus_message_get_type(reply) : DBUS_MESSAGE_TYPE_ERROR;
     bool consumed = false;
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
         DBusMessageIter it;
         dbus_bool_t b = FALSE;
-        if (std::strcmp(dbus_message_get_signature(reply), "b") == 0 && dbus_message_iter_init(reply, &it)) {
+        if (isReturn(reply, "b") && dbus_message_iter_init(reply, &it)) {
             dbus_message_iter_get_basic(&it, &b);
             consumed = b;
         } else {
@@ -458,20 +431,61 @@ void onKeyAnswer(DBusPendingCall* call, void* data) {
         std::strcmp(dbus_message_get_error_name(reply), DBUS_ERROR_INVALID_ARGS) == 0)
         st->wideKeyFields = true;
     if (reply) dbus_message_unref(reply);
-    if (!key) return;
-    // An error (a time-out too) leaves the key to the form.
-    key->verdict = consumed ? Key::Drop : Key::Deliver;
-    if (key->call) {
-        dbus_pending_call_unref(key->call);
-        key->call = nullptr;
+    if (st->hasWaiting && st->waiting.serial == serial) {
+        // An error (a time-out too) leaves the key to the form.
+        st->waiting.verdict = consumed ? Waiting::Drop : Waiting::Deliver;
+    } else if (st->lateKeys > 0) {
+        --st->lateKeys;
     }
+}
+
+DBusMessage* keyMessage(const Key& key) {
+    DBusMessage* m = dbus_message_new_method_call(kRegistry, "/org/a11y/atspi/registry/deviceeventcontroller",
+                                                  "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
+    if (!m) return nullptr;
+    DBusMessageIter it, s;
+    dbus_message_iter_init_append(m, &it);
+    dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &s);
+    putUint(&s, key.pressed ? kKeyPressed : kKeyReleased);
+    put(&s, std::int32_t(key.keysym));
+    // Debian 12's registry reads the key code and the modifiers as 16-bit
+    // numbers (uinnisb), whatever its introspection says (uiuuisb); one
+    // that turns those down gets 32-bit ones from then on.
+    if (st->wideKeyFields) {
+        putUint(&s, key.code);
+        putUint(&s, key.modifiers);
+    } else {
+        dbus_int16_t code = dbus_int16_t(key.code), mods = dbus_int16_t(key.modifiers);
+        dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &code);
+        dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &mods);
+    }
+    put(&s, std::int32_t(key.time));
+    char text[sizeof key.text];
+    std::memcpy(text, key.text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    put(&s, text);
+    putBool(&s, key.typed);
+    dbus_message_iter_close_container(&it, &s);
+    return m;
+}
+
+// The key that waited: to the form once answered or past its deadline.
+void settleWaiting() {
+    if (!st->hasWaiting) return;
+    Waiting& w = st->waiting;
+    if (w.verdict == Waiting::Asked && nowMs() >= w.due) {
+        w.verdict = Waiting::Deliver;
+        ++st->lateKeys;  // its answer, when it comes, is counted off
+    }
+    if (w.verdict != Waiting::Asked) deliverWaiting();
 }
 
 }  // namespace
 
 // ---- shared with objects.cpp
 
-DBusConnection* connection() { return st->conn; }
+DBusConnection* connection() { return st->bus.connection(); }
+void sendMessage(DBusMessage* m) { st->bus.send(m); }
 const char* desktopName() { return st->desktopName.c_str(); }
 const char* desktopPath() { return st->desktopPath.c_str(); }
 void setApplicationId(std::int32_t id) { st->appId = id; }
@@ -486,8 +500,9 @@ bool objectAt(const char* path, Object& out) {
     std::size_t n = std::strlen(prefix);
     if (std::strncmp(path, prefix, n) != 0) return false;
     char* end = nullptr;
+    errno = 0;
     long id = std::strtol(path + n, &end, 10);
-    if (!end || *end || end == path + n || id < 1 || id > st->idCount || !st->ids[id - 1]) return false;
+    if (errno || !end || *end || end == path + n || id < 1 || id > st->idCount || !st->ids[id - 1]) return false;
     out.control = st->ids[id - 1];
     return true;
 }
@@ -522,91 +537,64 @@ void queueAction(TControl& control, int index) {
 
 // ---- the backend's side
 
-void start(Display* dpy) {
+void start(const char* address) {
     if (st || finished) return;
     const char* off = std::getenv("NO_AT_BRIDGE");
     if (off && std::strcmp(off, "1") == 0) return;
-    String address = addressOnRoot(dpy);
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    // Asking the session bus starts no bus: libdbus would launch one for an
-    // unset or "autolaunch:" address, so those are not asked.
-    bool askSession = session && *session && !std::strstr(session, "autolaunch:");
-    if (address.empty() && !askSession) return;
+    bool haveSession = session && *session;
+    bool haveRoot = address && *address;
+    if (!haveSession && !haveRoot) return;
+    BusAddress root, sessionBus;
+    String error;
+    finished = true;  // unless all is well below
+    if (haveRoot && !parseAddress(address, root, error)) {
+        return say("no screen reader support",
+                   String::format("the accessibility bus's address is refused: %s", error.c_str()).c_str());
+    }
+    if (haveSession && !parseAddress(session, sessionBus, error)) {
+        return say("no screen reader support",
+                   String::format("DBUS_SESSION_BUS_ADDRESS is refused: %s", error.c_str()).c_str());
+    }
     st = new State;
-    if (!st) return;
-    if (!address.empty()) {
-        if (!load() || !embed(address.c_str())) turnOff(false);
+    if (!st || !load()) {
+        delete st;
+        st = nullptr;
         return;
     }
-    if (!load()) return turnOff(false);
-    st->session = connectTo(session);
-    DBusMessage* m = st->session ? dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                               "GetAddress")
-                                : nullptr;
-    if (!st->session || !callAsync(st->session, m, kCallTimeoutMs, onAddress, nullptr)) turnOff(false);
+    finished = false;
+    st->haveRoot = haveRoot;
+    st->root = root;
+    if (haveSession) {
+        st->session.open(sessionBus);
+    } else {
+        // No session bus to ask whether assistive technology is on: the
+        // desktop that named the bus has it running.
+        st->isEnabled = true;
+        lookForBus();
+    }
 }
 
 int prepare(pollfd* fds, int& timeoutMs) {
     if (!st) return 0;
-    int n = 0;
-    for (int i = 0; i < st->watchCount; ++i) {
-        DBusWatch* w = st->watches[i];
-        if (!dbus_watch_get_enabled(w)) continue;
-        unsigned flags = dbus_watch_get_flags(w);
-        short events =
-            short(((flags & DBUS_WATCH_READABLE) ? POLLIN : 0) | ((flags & DBUS_WATCH_WRITABLE) ? POLLOUT : 0));
-        st->polled[n] = w;
-        fds[n++] = {dbus_watch_get_unix_fd(w), events, 0};
-    }
-    for (int i = n; i < kMaxFds; ++i) st->polled[i] = nullptr;
-    long long now = nowMs();
-    auto lower = [&](long long ms) {
+    st->sessionFds = st->session.prepare(fds, kMaxFds, timeoutMs);
+    st->busFds = st->bus.prepare(fds + st->sessionFds, kMaxFds - st->sessionFds, timeoutMs);
+    if (st->hasWaiting) {
+        long long ms = st->waiting.due - nowMs();
         if (ms < 0) ms = 0;
         if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = int(ms);
-    };
-    for (int i = 0; i < st->timerCount; ++i)
-        if (dbus_timeout_get_enabled(st->timers[i].timeout)) lower(st->timers[i].due - now);
-    for (DBusConnection* c : {st->conn, st->session})
-        if (c && dbus_connection_get_dispatch_status(c) == DBUS_DISPATCH_DATA_REMAINS) lower(0);
-    if (!st->failure.empty()) lower(0);
-    return n;
+    }
+    if (!st->failure.empty() || st->quit || st->sessionDone) timeoutMs = 0;
+    return st->sessionFds + st->busFds;
 }
 
 void handle(const pollfd* fds, int count) {
     if (!st) return;
-    for (int i = 0; i < count && i < kMaxFds; ++i) {
-        if (!fds[i].revents || !st->polled[i]) continue;
-        unsigned flags = 0;
-        if (fds[i].revents & POLLIN) flags |= DBUS_WATCH_READABLE;
-        if (fds[i].revents & POLLOUT) flags |= DBUS_WATCH_WRITABLE;
-        if (fds[i].revents & POLLERR) flags |= DBUS_WATCH_ERROR;
-        if (fds[i].revents & POLLHUP) flags |= DBUS_WATCH_HANGUP;
-        dbus_watch_handle(st->polled[i], flags);
-    }
-    // Handling one time-out may remove others: those due are taken first.
-    long long now = nowMs();
-    DBusTimeout* due[kMaxTimeouts];
-    int dueCount = 0;
-    for (int i = 0; i < st->timerCount; ++i) {
-        Timer& t = st->timers[i];
-        if (!dbus_timeout_get_enabled(t.timeout) || t.due > now) continue;
-        t.due = now + dbus_timeout_get_interval(t.timeout);
-        due[dueCount++] = t.timeout;
-    }
-    for (int i = 0; i < dueCount; ++i)
-        for (int j = 0; j < st->timerCount; ++j)
-            if (st->timers[j].timeout == due[i]) {
-                dbus_timeout_handle(due[i]);
-                break;
-            }
-    dispatchAll(st->session);
-    dispatchAll(st->conn);
-    if (st->sessionDone) {
-        st->sessionDone = false;
-        closeConnection(st->session);
-        // No accessibility bus after all: as if none had been looked for.
-        if (st->address.empty() || !embed(st->address.c_str())) return turnOff(false);
-    }
+    int sessionFds = count < st->sessionFds ? count : st->sessionFds;
+    st->session.handle(fds, sessionFds);
+    st->bus.handle(fds + sessionFds, count - sessionFds);
+    st->session.dispatch();
+    st->bus.dispatch();
 
     // What the messages asked for, now that they are answered.
     for (int i = 0; i < st->actionCount; ++i) {
@@ -614,77 +602,46 @@ void handle(const pollfd* fds, int count) {
         if (a.control) upcall::accessibleAction(*a.control, a.index);
     }
     st->actionCount = 0;
-    deliverKeys(false);
+    settleWaiting();
 
+    if (st->failure.empty()) {
+        for (Bus* b : {&st->session, &st->bus})
+            if (!b->failure().empty()) st->failure = b->failure();
+    }
     if (!st->failure.empty()) {
-        std::fprintf(stderr, "%s: screen readers no longer see this window: %s\n", program_invocation_short_name,
-                     st->failure.c_str());
-        turnOff(true);
-    } else if (st->session && !dbus_connection_get_is_connected(st->session)) {
-        turnOff(false);  // the session bus went away before it gave the address
+        say(st->registered ? "screen readers no longer see this window" : "no screen reader support",
+            st->failure.c_str());
+        return turnOff();
+    }
+    if (st->quit) return turnOff();
+    if (st->sessionDone) {
+        st->sessionDone = false;
+        st->session.close();
     }
 }
 
-bool takeKey(const XKeyEvent& key, KeyDelivery deliver) {
-    if (!st || !st->up || !st->failure.empty()) return false;
-    if (st->keyCount == kMaxKeys) {  // the screen reader is far behind
-        Key& head = st->keys[st->keyHead];
-        if (head.verdict == Key::Waiting) head.verdict = Key::Deliver;
-        deliverKeys(false);
-        if (st->keyCount == kMaxKeys) return false;
+bool takeKey(const Key& key, KeyDelivery deliver) {
+    if (!st || !st->registered || !st->failure.empty() || st->hasWaiting || st->lateKeys >= kMaxLateKeys)
+        return false;
+    unsigned serial = ++st->keySerial;
+    if (!st->bus.call(keyMessage(key), kLateKeyMs, onKeyAnswer, reinterpret_cast<void*>(std::uintptr_t(serial))))
+        return false;
+    if (st->lateKeys > 0) {
+        // The registry is behind: it hears the key, and the form has it now.
+        ++st->lateKeys;
+        return false;
     }
-    XKeyEvent copy = key;
-    char buf[16];
-    KeySym keysym = NoSymbol;
-    XLookupString(&copy, buf, sizeof buf, &keysym, nullptr);
-    char text[8];
-    bool isText = keyText(std::uint32_t(keysym), text);
-    const char* name = XKeysymToString(keysym);
-    const char* string = isText ? text : name ? name : "";
-
-    DBusMessage* m = dbus_message_new_method_call(kRegistry, "/org/a11y/atspi/registry/deviceeventcontroller",
-                                                  "org.a11y.atspi.DeviceEventController", "NotifyListenersSync");
-    Key& k = st->keys[(st->keyHead + st->keyCount) % kMaxKeys];
-    k = {key, deliver, nullptr, ++st->keySerial, Key::Waiting};
-    bool sent = false;
-    if (m) {
-        DBusMessageIter it, s;
-        dbus_message_iter_init_append(m, &it);
-        dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &s);
-        putUint(&s, key.type == KeyPress ? 0 : 1);  // ATSPI_KEY_PRESSED_EVENT, ..._RELEASED_EVENT
-        put(&s, std::int32_t(keysym));
-        // Debian 12's registry reads the key code and the modifiers as 16-bit
-        // numbers (uinnisb), whatever its introspection says (uiuuisb); one
-        // that turns those down gets 32-bit ones from then on.
-        if (st->wideKeyFields) {
-            putUint(&s, key.keycode);
-            putUint(&s, key.state);
-        } else {
-            dbus_int16_t code = dbus_int16_t(key.keycode), mods = dbus_int16_t(key.state);
-            dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &code);
-            dbus_message_iter_append_basic(&s, DBUS_TYPE_INT16, &mods);
-        }
-        put(&s, std::int32_t(key.time));
-        put(&s, string);
-        putBool(&s, isText);
-        dbus_message_iter_close_container(&it, &s);
-        sent = dbus_connection_send_with_reply(st->conn, m, &k.call, kKeyTimeoutMs) && k.call;
-        dbus_message_unref(m);
-    }
-    if (sent) {
-        dbus_pending_call_set_notify(k.call, onKeyAnswer, reinterpret_cast<void*>(std::uintptr_t(k.serial)), nullptr);
-    } else {
-        if (k.call) dbus_pending_call_unref(k.call);
-        k.call = nullptr;
-        if (st->keyCount == 0) return false;  // nothing ahead of it: straight to the form
-        k.verdict = Key::Deliver;
-    }
-    ++st->keyCount;
+    st->waiting = {key, deliver, serial, nowMs() + kKeyDeadlineMs, Waiting::Asked};
+    st->hasWaiting = true;
     return true;
 }
 
+bool holdsInput() { return st && st->hasWaiting; }
+
 void stop() {
-    if (st) turnOff(false);
+    if (!st) return;
+    st->hasWaiting = false;  // the program is ending: the form has no use for it
+    turnOff();
 }
 
 }  // namespace atspi

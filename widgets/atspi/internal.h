@@ -14,6 +14,8 @@ constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
 
 DBusConnection* connection();
+// A reply: sent whether or not the bus is reading. Takes `m`.
+void sendMessage(DBusMessage* m);
 // The desktop the registry embedded the application in.
 const char* desktopName();
 const char* desktopPath();
@@ -48,7 +50,7 @@ struct Rect {
 };
 Rect screenRect(const TControl& control);
 
-// Appending to a message.
+// Appending to a message. Strings are made valid UTF-8 on the way.
 void put(DBusMessageIter* it, const char* s);
 void put(DBusMessageIter* it, std::int32_t v);
 void putUint(DBusMessageIter* it, std::uint32_t v);

@@ -20,12 +20,12 @@ const char kNames[] = ATSPI_LIBDBUS_FUNCTIONS(ATSPI_NAME);
 void* const kSlots[] = {ATSPI_LIBDBUS_FUNCTIONS(ATSPI_SLOT)};
 #undef ATSPI_SLOT
 
+void* lib = nullptr;
+
 }  // namespace
 
 bool loadLibdbus(const char*& missing) {
-    static void* lib = nullptr;
     if (lib) return true;
-    // Never unloaded: libdbus keeps global state until dbus_shutdown.
     void* h = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         missing = "libdbus-1.so.3";
@@ -36,6 +36,7 @@ bool loadLibdbus(const char*& missing) {
         void* f = dlsym(h, name);
         if (!f) {
             missing = name;
+            dlclose(h);
             return false;
         }
         std::memcpy(slot, &f, sizeof f);  // POSIX: a function's address as dlsym gives it
@@ -43,6 +44,14 @@ bool loadLibdbus(const char*& missing) {
     }
     lib = h;
     return true;
+}
+
+void unloadLibdbus() {
+    if (!lib) return;
+    dlclose(lib);
+    lib = nullptr;
+    void* none = nullptr;
+    for (void* slot : kSlots) std::memcpy(slot, &none, sizeof none);
 }
 
 }  // namespace atspi

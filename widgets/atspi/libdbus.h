@@ -1,8 +1,8 @@
 #pragma once
 // libdbus, loaded at run time. The program is not linked against it: it is
-// loaded only once an accessibility bus has been found, so that a program
-// that nobody listens to never maps it (about 1 MB of resident memory with
-// what it pulls in).
+// loaded only once there is a bus to ask, and let go again when it turns out
+// that no screen reader is there (about 1 MB of resident memory with what it
+// pulls in).
 //
 // Inside namespace atspi each libdbus function used is a pointer of the
 // same name, so the bridge's code reads as ordinary libdbus code; a call
@@ -14,11 +14,12 @@
     X(dbus_connection_open_private)     \
     X(dbus_connection_close)            \
     X(dbus_connection_unref)            \
-    X(dbus_connection_flush)            \
     X(dbus_connection_get_is_connected) \
     X(dbus_connection_send)             \
     X(dbus_connection_send_with_reply)  \
-    X(dbus_connection_send_with_reply_and_block) \
+    X(dbus_connection_read_write)       \
+    X(dbus_connection_get_outgoing_size) \
+    X(dbus_connection_has_messages_to_send) \
     X(dbus_connection_dispatch)         \
     X(dbus_connection_get_dispatch_status) \
     X(dbus_connection_set_exit_on_disconnect) \
@@ -48,6 +49,7 @@
     X(dbus_message_get_error_name)      \
     X(dbus_message_get_no_reply)        \
     X(dbus_message_set_no_reply)        \
+    X(dbus_message_set_auto_start)      \
     X(dbus_message_is_signal)           \
     X(dbus_message_iter_init)           \
     X(dbus_message_iter_init_append)    \
@@ -76,5 +78,7 @@ ATSPI_LIBDBUS_FUNCTIONS(ATSPI_DECLARE)
 // Loads libdbus-1.so.3 and resolves every function above; false, with
 // `missing` naming the library or the function that is not there.
 bool loadLibdbus(const char*& missing);
+// Unloads it, once no connection is left and dbus_shutdown has run.
+void unloadLibdbus();
 
 }  // namespace atspi

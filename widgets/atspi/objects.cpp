@@ -1,7 +1,8 @@
 // The objects screen readers read: the application, its forms and their
 // controls, each served from what the core's accessible model says of it.
-// Nothing here knows a control class: roles, states and actions are mapped
-// from the model by table.
+// Nothing here knows a control class: roles and states are mapped from the
+// model by switch, actions by the model's own table. Every number that comes
+// from the bus is checked before it takes part in arithmetic.
 
 #include <errno.h>  // program_invocation_short_name
 
@@ -11,6 +12,7 @@
 
 #include "../core/forms.h"
 #include "internal.h"
+#include "wire.h"
 
 namespace atspi {
 
@@ -18,33 +20,54 @@ namespace {
 
 // ---- the model, mapped
 
-struct RoleEntry {
-    TAccessibleRole role;
-    std::uint8_t number;  // AtspiRole
-    char name[12];
-};
-const RoleEntry kRoles[] = {
-    {TAccessibleRole::Unknown, 67, "unknown"},
-    {TAccessibleRole::Application, 75, "application"},
-    {TAccessibleRole::Dialog, 16, "dialog"},
-    {TAccessibleRole::Label, 29, "label"},
-    {TAccessibleRole::PushButton, 43, "push button"},
+// AtspiRole, as at-spi2-core numbers them.
+enum class AtspiRole : std::uint32_t { Dialog = 16, Label = 29, PushButton = 43, Unknown = 67, Application = 75 };
+
+struct RoleName {
+    AtspiRole number;
+    const char* name;
 };
 
-const RoleEntry& roleOf(TAccessibleRole r) {
-    for (const RoleEntry& e : kRoles)
-        if (e.role == r) return e;
-    return kRoles[0];
+// A role the model adds is an error here until it is mapped.
+RoleName roleOf(TAccessibleRole r) {
+    switch (r) {
+        case TAccessibleRole::Unknown: return {AtspiRole::Unknown, "unknown"};
+        case TAccessibleRole::Application: return {AtspiRole::Application, "application"};
+        case TAccessibleRole::Dialog: return {AtspiRole::Dialog, "dialog"};
+        case TAccessibleRole::Label: return {AtspiRole::Label, "label"};
+        case TAccessibleRole::PushButton: return {AtspiRole::PushButton, "push button"};
+    }
+    return {AtspiRole::Unknown, "unknown"};
 }
 
-struct StateEntry {
-    TAccessibleState state;
-    unsigned bit;  // AtspiStateType
+// AtspiStateType: bits of the two words of a state set.
+enum class AtspiState : unsigned {
+    Active = 1,
+    Enabled = 8,
+    Focusable = 11,
+    Focused = 12,
+    Sensitive = 24,
+    Showing = 25,
+    Visible = 30,
 };
-const StateEntry kStates[] = {
-    {asActive, 1},     {asEnabled, 8},  {asFocusable, 11}, {asFocused, 12},
-    {asSensitive, 24}, {asShowing, 25}, {asVisible, 30},
-};
+
+// A state the model adds is an error here until it is mapped.
+AtspiState stateOf(TAccessibleState s) {
+    switch (s) {
+        case asActive: return AtspiState::Active;
+        case asEnabled: return AtspiState::Enabled;
+        case asFocusable: return AtspiState::Focusable;
+        case asFocused: return AtspiState::Focused;
+        case asSensitive: return AtspiState::Sensitive;
+        case asShowing: return AtspiState::Showing;
+        case asVisible: return AtspiState::Visible;
+    }
+    return AtspiState::Visible;  // not reached: every state is mapped above
+}
+
+// AtspiComponentLayer.
+constexpr std::uint32_t kLayerWidget = 3;
+constexpr std::uint32_t kLayerWindow = 7;
 
 enum Iface : unsigned {
     kAccessible = 1,
@@ -168,7 +191,10 @@ Rect rectIn(const TControl& c, std::uint32_t coords) {
     return r;
 }
 
-bool contains(const Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
+// Wide enough for a point from the bus moved by a window's place.
+bool contains(const Rect& r, long long x, long long y) {
+    return x >= r.x && y >= r.y && x < (long long)r.x + r.width && y < (long long)r.y + r.height;
+}
 
 // ---- text: offsets count characters, the caption is UTF-8
 
@@ -235,11 +261,13 @@ void span(const Text& t, int offset, Unit unit, int& start, int& end) {
     }
 }
 
-// AtspiTextGranularity (char, word, sentence, line, paragraph) and the older
-// AtspiTextBoundaryType (char, word start/end, sentence start/end, line
-// start/end) to a unit.
-Unit unitOfGranularity(std::uint32_t g) { return g == 0 ? kChar : g == 1 ? kWord : kAll; }
-Unit unitOfBoundary(std::uint32_t b) { return b == 0 ? kChar : b <= 2 ? kWord : kAll; }
+// AtspiTextGranularity (char, word, then sentence, line, paragraph) and the
+// older AtspiTextBoundaryType (char, word start and end, then sentence and
+// line) to a unit.
+constexpr std::uint32_t kGranularityChar = 0, kGranularityWord = 1;
+constexpr std::uint32_t kBoundaryChar = 0, kBoundaryWordEnd = 2;
+Unit unitOfGranularity(std::uint32_t g) { return g == kGranularityChar ? kChar : g == kGranularityWord ? kWord : kAll; }
+Unit unitOfBoundary(std::uint32_t b) { return b == kBoundaryChar ? kChar : b <= kBoundaryWordEnd ? kWord : kAll; }
 
 void putSubstring(DBusMessageIter* it, const Text& t, int start, int end) {
     int b0 = byteAt(t, start), b1 = byteAt(t, end);
@@ -323,8 +351,12 @@ void putState(DBusMessageIter* out, const Object& o) {
     std::uint32_t words[2] = {0, 0};
     if (o.control) {
         TAccessibleStates s = o.control->AccessibleStates();
-        for (const StateEntry& e : kStates)
-            if (s.Contains(e.state)) words[e.bit / 32] |= 1u << (e.bit % 32);
+        for (unsigned i = 0; i < 32; ++i) {
+            auto state = TAccessibleState(i);
+            if (!s.Contains(state)) continue;
+            auto bit = unsigned(stateOf(state));
+            words[bit / 32] |= 1u << (bit % 32);
+        }
     }
     DBusMessageIter a;
     dbus_message_iter_open_container(out, DBUS_TYPE_ARRAY, "u", &a);
@@ -423,7 +455,7 @@ const Method kMethods[] = {
      }},
     {kAccessible, "GetRole", "",
      [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         putUint(out, roleOf(roleOfObject(o)).number);
+         putUint(out, std::uint32_t(roleOf(roleOfObject(o)).number));
          return nullptr;
      }},
     {kAccessible, "GetRoleName", "", roleName},
@@ -459,7 +491,7 @@ const Method kMethods[] = {
      }},
     {kComponent, "GetAccessibleAtPoint", "iiu",
      [](const Object& o, Args& in, DBusMessageIter* out) -> const char* {
-         int x = in.i(), y = in.i();
+         long long x = in.i(), y = in.i();
          std::uint32_t coords = in.u();
          // The point in screen coordinates, then the deepest child there.
          Rect self = rectIn(*o.control, coords), screen = screenRect(*o.control);
@@ -500,7 +532,7 @@ const Method kMethods[] = {
      }},
     {kComponent, "GetLayer", "",
      [](const Object& o, Args&, DBusMessageIter* out) -> const char* {
-         putUint(out, o.control->Parent() ? 3 : 7);  // ATSPI_LAYER_WIDGET, ATSPI_LAYER_WINDOW
+         putUint(out, o.control->Parent() ? kLayerWidget : kLayerWindow);
          return nullptr;
      }},
     {kComponent, "GetMDIZOrder", "",
@@ -762,13 +794,13 @@ const char* serveProperties(const Object& o, DBusMessage* call, DBusMessageIter*
 
 bool sendReply(DBusMessage* call, DBusMessage* reply) {
     if (!reply) return false;
-    if (!dbus_message_get_no_reply(call)) dbus_connection_send(connection(), reply, nullptr);
-    dbus_message_unref(reply);
+    if (dbus_message_get_no_reply(call)) dbus_message_unref(reply);
+    else sendMessage(reply);
     return true;
 }
 
 void sendError(DBusMessage* call, const char* name, const char* text) {
-    sendReply(call, dbus_message_new_error(call, name, text));
+    sendReply(call, dbus_message_new_error(call, name, validUtf8(text).c_str()));
 }
 
 }  // namespace
@@ -847,7 +879,16 @@ Rect screenRect(const TControl& c) {
     return r;
 }
 
-void put(DBusMessageIter* it, const char* s) { dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &s); }
+void put(DBusMessageIter* it, const char* s) {
+    // libdbus aborts on invalid UTF-8; a name may come from anywhere (argv[0]).
+    if (isValidUtf8(s)) {
+        dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &s);
+        return;
+    }
+    String valid = validUtf8(s);
+    const char* v = valid.c_str();
+    dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &v);
+}
 void put(DBusMessageIter* it, std::int32_t v) { dbus_message_iter_append_basic(it, DBUS_TYPE_INT32, &v); }
 void putUint(DBusMessageIter* it, std::uint32_t v) { dbus_message_iter_append_basic(it, DBUS_TYPE_UINT32, &v); }
 void putBool(DBusMessageIter* it, bool v) {

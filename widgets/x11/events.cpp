@@ -13,6 +13,7 @@
 #include "../atspi/atspi.h"
 #include "../core/forms.h"
 #include "../upcalls.h"
+#include "screenreader.h"
 #include "x11.h"
 
 using namespace x11;
@@ -217,8 +218,10 @@ void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
         upcall::closeRequested(formOf(w));
 }
 
-void deliverKey(XKeyEvent& e) {
-    if (platform::Window* w = findWindow(e.window)) onKey(*w, e, e.type == KeyPress);
+// A key back from the screen reader bridge.
+void deliverKey(const atspi::Key& k) {
+    XKeyEvent e = keyEvent(conn().dpy, conn().root, k);
+    if (platform::Window* w = findWindow(e.window)) onKey(*w, e, k.pressed);
 }
 
 void dispatch(XEvent& e) {
@@ -233,7 +236,7 @@ void dispatch(XEvent& e) {
         case KeyPress:
         case KeyRelease:
             // A screen reader may take it first.
-            if (!atspi::takeKey(e.xkey, deliverKey)) deliverKey(e.xkey);
+            if (!atspi::takeKey(keyRecord(e.xkey), deliverKey)) onKey(*w, e.xkey, e.type == KeyPress);
             break;
         case FocusIn: onFocus(*w, e.xfocus, true); break;
         case FocusOut: onFocus(*w, e.xfocus, false); break;
@@ -252,10 +255,11 @@ void onSignal(TApplication& app) {
     if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
-// Handles the events already read, without asking the server for more.
+// Handles the events already read, without asking the server for more,
+// until a key waits for the screen reader.
 void dispatchQueued(TApplication& app) {
     Connection& c = conn();
-    while (!app.Terminated() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
+    while (!app.Terminated() && !atspi::holdsInput() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
         XEvent e;
         XNextEvent(c.dpy, &e);
         dispatch(e);
@@ -269,25 +273,32 @@ void platform::run(TApplication& app) {
     c.looping = true;
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
     while (!app.Terminated()) {
-        dispatchQueued(app);
-        // What the handlers asked for goes out; what came meanwhile comes in.
-        if (app.Terminated() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+        // While a key waits for the screen reader, the events after it wait
+        // behind it, unread: they keep their order.
+        bool held = atspi::holdsInput();
+        if (!held) {
+            dispatchQueued(app);
+            // What the handlers asked for goes out; what came meanwhile comes in.
+            if (app.Terminated() || atspi::holdsInput() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+        }
         int due = paintDirty();
         afterPaint();
         // Screen readers: once the window is painted and all is quiet.
         if (c.formPainted && !c.bridgeStarted) {
             c.bridgeStarted = true;
-            atspi::start(c.dpy);
+            String address = accessibilityBusOnRoot(c.dpy, c.root);
+            atspi::start(address.empty() ? nullptr : address.c_str());
         }
         XFlush(c.dpy);
         // Painting may have read events while it waited for a reply.
-        if (XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
+        if (!held && XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
         int bridgeFds = atspi::prepare(fds + 2, due);
+        fds[0].fd = held ? -1 : ConnectionNumber(c.dpy);
         // Nothing to do: sleep until the server, a signal or the bridge
         // speaks, or a paint is due.
         if (poll(fds, nfds_t(2 + bridgeFds), due) < 0 && errno != EINTR) fatal("cannot wait for events");
         atspi::handle(fds + 2, bridgeFds);
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) XEventsQueued(c.dpy, QueuedAfterReading);
+        if (!held && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
     // What is queued already is still handled; nothing new is waited for.
