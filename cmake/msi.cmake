@@ -16,7 +16,7 @@ foreach(tool wixl msibuild faketime)
     find_program(OPROS_${tool} ${tool})
     if(NOT OPROS_${tool})
         message(FATAL_ERROR "no ${tool} to build the MSI with: install wixl, msitools and faketime "
-                            "(scripts/deps package)")
+                            "(scripts/deps windows)")
     endif()
 endforeach()
 
