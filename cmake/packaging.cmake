@@ -83,8 +83,30 @@ else()
     string(REPLACE "\n" "\n " OPROS_LICENSE_TEXT " ${license_text}")
     configure_file("${PROJECT_SOURCE_DIR}/res/debian/copyright.in" "${OPROS_PACKAGE_DIR}/copyright" @ONLY)
     configure_file("${PROJECT_SOURCE_DIR}/res/opros.1.in" "${OPROS_PACKAGE_DIR}/opros.1" @ONLY)
-    configure_file("${PROJECT_SOURCE_DIR}/res/${OPROS_APP_ID}.metainfo.xml.in"
-                   "${OPROS_PACKAGE_DIR}/${OPROS_APP_ID}.metainfo.xml" @ONLY)
+    # AppStream 1.0 (Debian 13) names the developer in <developer id><name>
+    # and calls <developer_name> deprecated; 0.16 (Debian 12) knows only the
+    # latter, and calls the former an unknown tag. The metainfo is written for
+    # the AppStream of the system that builds the package, which is the one
+    # the package is for.
+    set(metainfo "${OPROS_PACKAGE_DIR}/${OPROS_APP_ID}.metainfo.xml")
+    configure_file("${PROJECT_SOURCE_DIR}/res/${OPROS_APP_ID}.metainfo.xml.in" "${metainfo}.new" @ONLY)
+    find_program(OPROS_APPSTREAMCLI appstreamcli)
+    set(appstream_version "")
+    if(OPROS_APPSTREAMCLI)
+        execute_process(COMMAND "${OPROS_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_version ERROR_QUIET)
+        string(REGEX MATCH "[0-9]+\\.[0-9][0-9.]*" appstream_version "${appstream_version}")
+    endif()
+    if(appstream_version AND appstream_version VERSION_LESS 1.0)
+        file(READ "${metainfo}.new" text)
+        string(REGEX MATCH "\n  <developer id=[^>]*>\n(.*)  </developer>\n" block "${text}")
+        string(REGEX REPLACE "<name([^>]*)>([^<]*)</name>" "<developer_name\\1>\\2</developer_name>" names
+               "${CMAKE_MATCH_1}")
+        string(REPLACE "    <developer_name" "  <developer_name" names "${names}")
+        string(REPLACE "${block}" "\n${names}" text "${text}")
+        file(WRITE "${metainfo}.new" "${text}")
+    endif()
+    file(COPY_FILE "${metainfo}.new" "${metainfo}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${metainfo}.new")
 
     # Debian ships manual pages and changelogs compressed to the utmost,
     # with no time stamp in them (gzip -n), so that builds are reproducible.
@@ -108,10 +130,6 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "${OPROS_HOMEPAGE}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
-# The folders of the staged tree as the files' own modes are: whatever the
-# umask of whoever packs.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # What cpack does besides CPack's own work, for each generator: every time
 # stamp the release's, the Debian package's Depends, the MSI. These CPACK_
