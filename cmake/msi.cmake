@@ -51,10 +51,11 @@ string(TIMESTAMP now "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH, which cpack-
 run("wixl" "${CMAKE_COMMAND}" -E env TZ=UTC
     "${OPROS_faketime}" -f "@${now} i0"
     "${OPROS_wixl}" -a x64 -D "Version=${CPACK_PACKAGE_VERSION}" -D "ProductCode=${product}"
-    -D "UpgradeCode=${CPACK_OPROS_UPGRADE_CODE}" -o "${msi}" "${CPACK_OPROS_WXS}")
+    -D "UpgradeCode=${CPACK_OPROS_UPGRADE_CODE}" -D "Manufacturer=${CPACK_PACKAGE_VENDOR}"
+    -D "Homepage=${CPACK_PACKAGE_HOMEPAGE_URL}" -o "${msi}" "${CPACK_OPROS_WXS}")
 # The summary's other fields as wixl wrote them (the platform and language
 # one argument: not through run(), which would split it).
-execute_process(COMMAND "${OPROS_msibuild}" "${msi}" -s Opros "The opros developers" "x64;1033" "{${package}}"
+execute_process(COMMAND "${OPROS_msibuild}" "${msi}" -s Opros "${CPACK_PACKAGE_VENDOR}" "x64;1033" "{${package}}"
                 RESULT_VARIABLE status ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "msibuild failed (${status}):\n${out}")

@@ -168,18 +168,17 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdbus-1-3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# The Windows installer: cpack -G External stages the files as for the zip
-# and runs cmake/msi.cmake, which builds the MSI from res/opros.wxs.
-set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/msi.cmake")
-set(CPACK_EXTERNAL_ENABLE_STAGING ON)
-set(CPACK_OPROS_WXS "${PROJECT_SOURCE_DIR}/res/opros.wxs")
-set(CPACK_OPROS_ICON "${PROJECT_SOURCE_DIR}/res/opros.ico")
-# Every version of opros has this one: Windows Installer replaces one by the
-# other through it. Never change it.
-set(CPACK_OPROS_UPGRADE_CODE 2EE1A2D8-9008-486C-B2EF-2178CC8A594C)
-
 if(WIN32)
     set(CPACK_GENERATOR "ZIP;External")
+    # The installer: cpack -G External stages the files as for the zip and
+    # runs cmake/msi.cmake, which builds the MSI from res/opros.wxs.
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/msi.cmake")
+    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+    set(CPACK_OPROS_WXS "${PROJECT_SOURCE_DIR}/res/opros.wxs")
+    set(CPACK_OPROS_ICON "${PROJECT_SOURCE_DIR}/res/opros.ico")
+    # Every version of opros has this one: Windows Installer replaces one by
+    # the other through it. Never change it.
+    set(CPACK_OPROS_UPGRADE_CODE 2EE1A2D8-9008-486C-B2EF-2178CC8A594C)
 else()
     set(CPACK_GENERATOR DEB)
 endif()
