@@ -363,6 +363,9 @@ TEST_F(MsiTest, ALaterVersionReplacesTheFirst) {
     ASSERT_TRUE(msiexec("/i", second_));
     std::string second = expectInstalled(later());
     EXPECT_NE(first, second) << "both versions have one product code";
+    // The earlier one does not come back over the later.
+    EXPECT_FALSE(msiexec("/i", first_)) << "installed over a later version";
+    EXPECT_EQ(entries(registry()), std::vector<std::string>{second});
     ASSERT_TRUE(msiexec("/x", second_));
     expectNothingLeft({first, second});
 }
