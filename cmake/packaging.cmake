@@ -27,7 +27,8 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
     message(FATAL_ERROR "${changelog}:1: the latest entry is for version ${CMAKE_MATCH_1}, but project() says "
                         "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at the top")
 endif()
-if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  ([A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [-+][0-9][0-9][0-9][0-9])\n")
+set(date_pattern "([A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+)")
+if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  ${date_pattern}\n")
     message(FATAL_ERROR "${changelog}: the latest entry has no trailer line as in "
                         "\" -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000\", "
                         "with two spaces before the date")

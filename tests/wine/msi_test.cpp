@@ -236,7 +236,8 @@ protected:
 
     // ---- what opros brings
 
-    static constexpr const char* kUninstall = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    static constexpr const char* kUninstall =
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
     // The product codes of the entries named Opros in the installed programs.
     static std::vector<std::string> entries(const Registry& reg) {
