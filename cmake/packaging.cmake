@@ -1,8 +1,9 @@
 # What the packages carry besides the program, made in the build folder from
 # res/ and LICENSE, and how CPack packs the install rules:
 #
-#   cd build && cpack -G DEB            opros_<version>_<arch>.deb
-#   cd build-windows && cpack -G ZIP    opros-<version>-win64.zip
+#   cd build && cpack -G DEB                 opros_<version>_<arch>.deb
+#   cd build-windows && cpack -G ZIP         opros-<version>-win64.zip
+#   cd build-windows && cpack -G External    opros-<version>-win64.msi
 #
 # The version is the one of project(); the changelog's top entry must agree
 # with it, and gives the date of the release.
@@ -10,6 +11,7 @@
 set(OPROS_PACKAGE_DIR "${PROJECT_BINARY_DIR}/package")
 set(OPROS_APP_ID net.oprosdevs.opros)
 set(OPROS_CONTACT "The opros developers <developers@oprosdevs.net>")
+set(OPROS_HOMEPAGE "https://oprosdevs.net/")
 file(MAKE_DIRECTORY "${OPROS_PACKAGE_DIR}")
 
 set(changelog "${PROJECT_SOURCE_DIR}/res/debian/changelog")
@@ -25,17 +27,26 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
     message(FATAL_ERROR "${changelog}:1: the latest entry is for version ${CMAKE_MATCH_1}, but project() says "
                         "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at the top")
 endif()
-if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+\n")
+set(date_pattern "([A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+)")
+if(NOT text MATCHES "\n -- [^\n<>]+ <[^\n<>@]+@[^\n<>]+>  ${date_pattern}\n")
     message(FATAL_ERROR "${changelog}: the latest entry has no trailer line as in "
                         "\" -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000\", "
                         "with two spaces before the date")
 endif()
-set(day "${CMAKE_MATCH_1}")
-set(year "${CMAKE_MATCH_3}")
+set(stamp "${CMAKE_MATCH_1}")
+set(day "${CMAKE_MATCH_2}")
+set(year "${CMAKE_MATCH_4}")
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months "${CMAKE_MATCH_2}" month)
+list(FIND months "${CMAKE_MATCH_3}" month)
 if(month LESS 0)
-    message(FATAL_ERROR "${changelog}: \"${CMAKE_MATCH_2}\" in the latest entry's date is not a month")
+    message(FATAL_ERROR "${changelog}: \"${CMAKE_MATCH_3}\" in the latest entry's date is not a month")
+endif()
+# Every time stamp in the packages is the release's, unless the caller sets
+# SOURCE_DATE_EPOCH.
+execute_process(COMMAND date -u -d "${stamp}" +%s OUTPUT_VARIABLE OPROS_SOURCE_DATE_EPOCH
+                ERROR_VARIABLE why RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${changelog}: \"${stamp}\" in the latest entry is not a date: ${why}")
 endif()
 math(EXPR month "${month} + 1")
 if(month LESS 10)
@@ -73,8 +84,30 @@ else()
     string(REPLACE "\n" "\n " OPROS_LICENSE_TEXT " ${license_text}")
     configure_file("${PROJECT_SOURCE_DIR}/res/debian/copyright.in" "${OPROS_PACKAGE_DIR}/copyright" @ONLY)
     configure_file("${PROJECT_SOURCE_DIR}/res/opros.1.in" "${OPROS_PACKAGE_DIR}/opros.1" @ONLY)
-    configure_file("${PROJECT_SOURCE_DIR}/res/${OPROS_APP_ID}.metainfo.xml.in"
-                   "${OPROS_PACKAGE_DIR}/${OPROS_APP_ID}.metainfo.xml" @ONLY)
+    # AppStream 1.0 (Debian 13) names the developer in <developer id><name>
+    # and calls <developer_name> deprecated; 0.16 (Debian 12) knows only the
+    # latter, and calls the former an unknown tag. The metainfo is written for
+    # the AppStream of the system that builds the package, which is the one
+    # the package is for.
+    set(metainfo "${OPROS_PACKAGE_DIR}/${OPROS_APP_ID}.metainfo.xml")
+    configure_file("${PROJECT_SOURCE_DIR}/res/${OPROS_APP_ID}.metainfo.xml.in" "${metainfo}.new" @ONLY)
+    find_program(OPROS_APPSTREAMCLI appstreamcli)
+    set(appstream_version "")
+    if(OPROS_APPSTREAMCLI)
+        execute_process(COMMAND "${OPROS_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_version ERROR_QUIET)
+        string(REGEX MATCH "[0-9]+\\.[0-9][0-9.]*" appstream_version "${appstream_version}")
+    endif()
+    if(appstream_version AND appstream_version VERSION_LESS 1.0)
+        file(READ "${metainfo}.new" text)
+        string(REGEX MATCH "\n  <developer id=[^>]*>\n(.*)  </developer>\n" block "${text}")
+        string(REGEX REPLACE "<name([^>]*)>([^<]*)</name>" "<developer_name\\1>\\2</developer_name>" names
+               "${CMAKE_MATCH_1}")
+        string(REPLACE "    <developer_name" "  <developer_name" names "${names}")
+        string(REPLACE "${block}" "\n${names}" text "${text}")
+        file(WRITE "${metainfo}.new" "${text}")
+    endif()
+    file(COPY_FILE "${metainfo}.new" "${metainfo}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${metainfo}.new")
 
     # Debian ships manual pages and changelogs compressed to the utmost,
     # with no time stamp in them (gzip -n), so that builds are reproducible.
@@ -94,9 +127,16 @@ set(CPACK_PACKAGE_NAME opros)
 set(CPACK_PACKAGE_VENDOR "The opros developers")
 set(CPACK_PACKAGE_CONTACT "${OPROS_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "yes/no poll in a borderless window")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${OPROS_HOMEPAGE}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
+
+# What cpack does besides CPack's own work, for each generator: every time
+# stamp the release's, the Debian package's Depends, the MSI. These CPACK_
+# variables are what it works from (cpack -D overrides them).
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake")
+set(CPACK_OPROS_SOURCE_DATE_EPOCH "${OPROS_SOURCE_DATE_EPOCH}")
 
 # The Debian package. CPackDeb makes the synopsis the first line and indents
 # the rest; paragraphs are separated by an empty line.
@@ -112,21 +152,34 @@ jumps to another place in the window, and pressing it from the keyboard does
 nothing.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# dpkg-shlibdeps's libraries for the program are merged with these at cpack
+# time, one line a package.
+set(CPACK_OPROS_SHLIBDEPS_OF "${PROJECT_BINARY_DIR}/opros")
+# The faces the layout is measured in: with others the question does not fit.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 # Packed relocations need a C library that knows them, which the program
 # says by a version with no symbol of its own: dpkg-shlibdeps, going by the
 # symbols, does not see it.
 if(OPROS_HAVE_PACKED_RELOCS)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6 (>= 2.36)")
 endif()
-# The faces the window is drawn in; fontconfig finds others without them.
 # libdbus, which the program loads only for a screen reader (dpkg-shlibdeps
 # does not see it, as the program is not linked with it).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, libdbus-1-3")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdbus-1-3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 if(WIN32)
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR "ZIP;External")
+    # The installer: cpack -G External stages the files as for the zip and
+    # runs cmake/msi.cmake, which builds the MSI from res/opros.wxs.
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/msi.cmake")
+    set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+    set(CPACK_OPROS_WXS "${PROJECT_SOURCE_DIR}/res/opros.wxs")
+    set(CPACK_OPROS_ICON "${PROJECT_SOURCE_DIR}/res/opros.ico")
+    # Every version of opros has this one: Windows Installer replaces one by
+    # the other through it. Never change it.
+    set(CPACK_OPROS_UPGRADE_CODE 2EE1A2D8-9008-486C-B2EF-2178CC8A594C)
 else()
     set(CPACK_GENERATOR DEB)
 endif()
