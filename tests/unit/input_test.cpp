@@ -61,9 +61,11 @@ public:
     static TShiftState shift() { return TShiftState() << ssShift; }
     void press(TKey k, TShiftState s = {}) { upcall::keyPressed(form(), k, s); }
     void release(TKey k, TShiftState s = {}) { upcall::keyReleased(form(), k, s); }
+    // The pointer moves over `on`, inside it.
+    static void over(TWinControl& on) { upcall::pointerMoved(on, {}, 10, 10); }
     // A press and a release of the left button at (x, y) of `on`.
     void click(TWinControl& on, int x = 10, int y = 10) {
-        upcall::pointerEntered(on);
+        over(on);
         upcall::pointerPressed(on, TMouseButton::Left, x, y);
         upcall::pointerReleased(on, TMouseButton::Left, x, y);
         upcall::pointerLeft(on);
@@ -110,11 +112,11 @@ TEST_F(InputTest, WhatClicksAndWhatDoesNot) {
          [](InputTest& t) { t.click(*t.b_); }, "B", "B"},
         {"let go off the button, a press clicks nothing",
          [](InputTest& t) {
-             upcall::pointerEntered(*t.b_);
+             t.over(*t.b_);
              upcall::pointerPressed(*t.b_, TMouseButton::Left, 10, 10);
              upcall::pointerLeft(*t.b_);
              EXPECT_FALSE(t.b_->Down()) << "drawn pressed only while the pointer is over it";
-             upcall::pointerEntered(*t.b_);
+             t.over(*t.b_);
              EXPECT_TRUE(t.b_->Down());
              upcall::pointerLeft(*t.b_);
              upcall::pointerReleased(*t.b_, TMouseButton::Left, -3, 10);
@@ -170,7 +172,7 @@ TEST_F(InputTest, WhatClicksAndWhatDoesNot) {
          "", "A"},
         {"a pointer press on A, the focus moved away by Tab, let go over A: nothing",
          [](InputTest& t) {
-             upcall::pointerEntered(*t.a_);
+             t.over(*t.a_);
              upcall::pointerPressed(*t.a_, TMouseButton::Left, 10, 10);
              t.press(TKey::Tab);
              upcall::pointerReleased(*t.a_, TMouseButton::Left, 10, 10);
@@ -210,7 +212,7 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabOrderAndWrap) {
 TEST_F(InputTest, AButtonsLookChangesAskForARepaint) {
     // Each change of how A is drawn invalidates A's window; its return does too.
     const std::function<void()> changes[] = {
-        [&] { upcall::pointerEntered(*a_); },
+        [&] { over(*a_); },
         [&] { upcall::pointerLeft(*a_); },
         [&] { press(TKey::Space); },
         [&] { upcall::activated(form(), false); },  // the press given up
@@ -229,11 +231,11 @@ TEST_F(InputTest, AButtonsLookChangesAskForARepaint) {
 
 TEST_F(InputTest, AMovedButtonIsNoLongerUnderThePointer) {
     // The backend reports the pointer entering it again where it lands.
-    upcall::pointerEntered(*b_);
+    over(*b_);
     ASSERT_TRUE(b_->Hot());
     b_->SetLeft(200);
     EXPECT_FALSE(b_->Hot());
-    upcall::pointerEntered(*b_);
+    over(*b_);
     EXPECT_TRUE(b_->Hot());
 }
 

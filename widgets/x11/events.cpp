@@ -12,6 +12,7 @@
 
 #include "../atspi/atspi.h"
 #include "../core/forms.h"
+#include "../posix/signals.h"
 #include "../upcalls.h"
 #include "x11.h"
 
@@ -29,8 +30,6 @@ TShiftState shiftOf(unsigned state) {
     if (state & Button3Mask) s << ssRight;
     return s;
 }
-
-TForm& formOf(platform::Window& w) { return static_cast<TForm&>(*w.control); }
 
 // The window a property of type WINDOW names; None when it has none.
 ::Window windowProperty(::Window of, Atom property) {
@@ -60,31 +59,25 @@ bool windowManagerRunning() {
 }
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    if (w.isForm)
+    if (w.form) {
+        w.exposed = true;
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},
                      true);
-    else
-        w.drawn = false;  // its pixels are lost, whatever its look
+    } else if (e.serial >= w.paintedAt) {
+        w.lost = true;  // whatever its look
+    } else {
+        return;  // made before its last paint, which covered it
+    }
     w.dirty = true;
 }
 
-// Where the pointer is, as far as the buttons' look goes, is told by motion
-// alone: a button's motion says the pointer is over it (or, while it holds
-// the pointer grabbed, whether it is), the form's that it is over no button,
-// the form's leaving that it is gone. Crossing events would cost the server
-// two more events for every jump of a button away from the pointer.
-void pointerOver(const platform::Window* button) {
-    for (platform::Window* w = conn().windows; w; w = w->next)
-        if (!w->isForm && w != button) upcall::pointerLeft(*w->control);
-    if (button) upcall::pointerEntered(*button->control);
-}
-
+// Where the pointer is, as far as the controls' look goes, is told by
+// motion alone (the core's rule, upcalls.h): a control's motion, the form's
+// (a hint, once each time the pointer comes onto it), the form's leaving.
+// Crossing events would cost the server two more events for every jump of a
+// button away from the pointer.
 void onMotion(platform::Window& w, XEvent& e) {
-    if (w.isForm) {
-        pointerOver(nullptr);
-        return;
-    }
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
@@ -95,15 +88,12 @@ void onMotion(platform::Window& w, XEvent& e) {
         XNextEvent(c.dpy, &e);
     }
     const XMotionEvent& m = e.xmotion;
-    TWinControl& control = *w.control;
-    if (m.x >= 0 && m.y >= 0 && m.x < control.Width() && m.y < control.Height()) pointerOver(&w);
-    else upcall::pointerLeft(control);
-    upcall::pointerMoved(control, shiftOf(m.state), m.x, m.y);
+    upcall::pointerMoved(*w.control, shiftOf(m.state), m.x, m.y);
 }
 
 void onLeave(platform::Window& w, const XCrossingEvent& e) {
-    // Into one of its buttons is no leaving.
-    if (w.isForm && e.detail != NotifyInferior) pointerOver(nullptr);
+    // Into one of its controls is no leaving.
+    if (e.detail != NotifyInferior) upcall::pointerLeft(*w.control);
 }
 
 TMouseButton buttonOf(unsigned b) {
@@ -132,27 +122,27 @@ TKey keyOf(KeySym sym) {
 }
 
 void onKey(platform::Window& w, XKeyEvent& e, bool press) {
-    if (!w.isForm) return;
+    if (!w.form) return;
     KeySym sym = XLookupKeysym(&e, 0);
     TShiftState shift = shiftOf(e.state);
     // Some keyboard maps give Shift+Tab a key of its own.
     if (XLookupKeysym(&e, 1) == XK_ISO_Left_Tab && (e.state & ShiftMask)) sym = XK_ISO_Left_Tab;
     if (sym == XK_ISO_Left_Tab) shift << ssShift;
-    if (press) upcall::keyPressed(formOf(w), keyOf(sym), shift);
-    else upcall::keyReleased(formOf(w), keyOf(sym), shift);
+    if (press) upcall::keyPressed(*w.form, keyOf(sym), shift);
+    else upcall::keyReleased(*w.form, keyOf(sym), shift);
 }
 
 void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
     // Grabs (a window manager's Alt+Tab) and the focus moving within the
     // window are no change of the active window.
-    if (!w.isForm || e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer ||
+    if (!w.form || e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer ||
         e.detail == NotifyInferior)
         return;
-    upcall::activated(formOf(w), in);
+    upcall::activated(*w.form, in);
 }
 
 void onConfigure(platform::Window& w, const XConfigureEvent& e) {
-    if (!w.isForm) return;
+    if (!w.form) return;
     TControl& c = *w.control;
     // The size only from the server itself: any client may send a
     // ConfigureNotify. A window manager sends one with the place on the
@@ -182,15 +172,17 @@ void takeFocus(platform::Window& w) {
 }
 
 void onMap(platform::Window& w, bool mapped) {
-    if (!w.isForm || w.mapped == mapped) return;
+    if (!w.form || w.mapped == mapped) return;
     w.mapped = mapped;
     w.wantsFocus = mapped;
 }
 
 // What need not stand before the first paint: the round trips of taking
-// the focus and of the keyboard's repeat, the icon.
+// the focus and of the keyboard's repeat, the icon. They follow a form's
+// first paint, its controls' included.
 void afterPaint() {
     Connection& c = conn();
+    if (!c.formPainted) return;
     if (!c.keyRepeatSet) {
         c.keyRepeatSet = true;
         // One press and one release for a held key, so that holding the
@@ -198,7 +190,7 @@ void afterPaint() {
         XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
     }
     for (platform::Window* w = c.windows; w; w = w->next) {
-        if (!w->isForm) continue;
+        if (!w->form || !w->painted) continue;
         if (!w->iconSet) {
             w->iconSet = true;
             setIcon(w->xid);
@@ -212,9 +204,9 @@ void afterPaint() {
 
 void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
     Connection& c = conn();
-    if (w.isForm && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
+    if (w.form && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
         Atom(e.data.l[0]) == c.atoms[WM_DELETE_WINDOW])
-        upcall::closeRequested(formOf(w));
+        upcall::closeRequested(*w.form);
 }
 
 void deliverKey(XKeyEvent& e) {
@@ -248,7 +240,7 @@ void dispatch(XEvent& e) {
 
 // A signal arrived: close the main form, as a window manager's close does.
 void onSignal(TApplication& app) {
-    if (!takeSignals()) return;
+    if (!posix::takeSignals()) return;
     if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
@@ -266,8 +258,8 @@ void dispatchQueued(TApplication& app) {
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    c.looping = true;
-    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
+    posix::setLooping(true);
+    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {posix::signalFd(), POLLIN, 0}};
     while (!app.Terminated()) {
         dispatchQueued(app);
         // What the handlers asked for goes out; what came meanwhile comes in.
@@ -298,5 +290,5 @@ void platform::run(TApplication& app) {
     }
     atspi::stop();
     XFlush(c.dpy);
-    c.looping = false;
+    posix::setLooping(false);
 }
