@@ -236,6 +236,9 @@ void TWinControl::ThemeChanged() {
 
 void TWinControl::BoundsSet() {
     if (handle_) platform::setBounds(handle_, Left(), Top(), Width(), Height());
+    // A control drawn at another size is drawn again; a form's new parts
+    // are the windowing system's to expose.
+    if (Parent() && lookPainted_ && (paintedWidth_ != Width() || paintedHeight_ != Height())) InvalidateLook();
     // Moved, it is no longer known to be under the pointer: motion over it
     // tells again if it landed there.
     if (TForm* f = ParentForm(); f && f != this && f->HotControl() == this) f->SetHotControl(nullptr);
