@@ -1,7 +1,6 @@
 // The connection to the X server: opening, closing, and what ends it.
 
 #include <errno.h>  // program_invocation_short_name
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +51,7 @@ const char* const kAtomNames[AtomCount] = {
 // it, so nothing may touch it again, not even to close windows.
 int onIOError(Display* dpy) {
     const char* name = DisplayString(dpy);
-    String line = String::format("%s: lost the connection to the X server on \"%s\"\n",
-                                 program_invocation_short_name, escaped(name ? name : "").c_str());
-    ssize_t r = write(STDERR_FILENO, line.c_str(), line.size());
-    (void)r;
-    _exit(EXIT_FAILURE);
+    platform::fatal(String::format("lost the connection to the X server on \"%s\"", escaped(name ? name : "").c_str()));
 }
 
 // Any client may destroy, unmap or reparent our windows between a request
