@@ -177,12 +177,20 @@ void onMap(platform::Window& w, bool mapped) {
     w.wantsFocus = mapped;
 }
 
+// A form shown fully covered gets no exposure: what follows the first paint
+// need not wait for it.
+void onVisibility(platform::Window& w, const XVisibilityEvent& e) {
+    if (w.form) w.covered = e.state == VisibilityFullyObscured;
+}
+
 // What need not stand before the first paint: the round trips of taking
-// the focus and of the keyboard's repeat, the icon. They follow a form's
-// first paint, its controls' included.
+// the focus and of the keyboard's repeat, the icon, the screen reader
+// bridge. They follow a form's first paint, its controls' included.
 void afterPaint() {
     Connection& c = conn();
-    if (!c.formPainted) return;
+    for (platform::Window* w = c.windows; w && !c.formShown; w = w->next)
+        c.formShown = w->form && (w->painted || w->covered);
+    if (!c.formShown) return;
     if (!c.keyRepeatSet) {
         c.keyRepeatSet = true;
         // One press and one release for a held key, so that holding the
@@ -190,7 +198,7 @@ void afterPaint() {
         XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
     }
     for (platform::Window* w = c.windows; w; w = w->next) {
-        if (!w->form || !w->painted) continue;
+        if (!w->form || !(w->painted || w->covered)) continue;
         if (!w->iconSet) {
             w->iconSet = true;
             setIcon(w->xid);
@@ -218,6 +226,7 @@ void dispatch(XEvent& e) {
     if (!w) return;
     switch (e.type) {
         case Expose: onExpose(*w, e.xexpose); break;
+        case VisibilityNotify: onVisibility(*w, e.xvisibility); break;
         case MotionNotify: onMotion(*w, e); break;
         case LeaveNotify: onLeave(*w, e.xcrossing); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
@@ -267,7 +276,7 @@ void platform::run(TApplication& app) {
         int due = paintDirty();
         afterPaint();
         // Screen readers: once the window is painted and all is quiet.
-        if (c.formPainted && !c.bridgeStarted) {
+        if (c.formShown && !c.bridgeStarted) {
             c.bridgeStarted = true;
             atspi::start(c.dpy);
         }

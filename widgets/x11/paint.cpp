@@ -112,10 +112,7 @@ int x11::paintDirty() {
         }
         painted = true;
     }
-    if (painted) {
-        XFlush(c.dpy);
-        c.formPainted = true;
-    }
+    if (painted) XFlush(c.dpy);
     int due = -1;
     for (platform::Window* w = c.windows; w; w = w->next) {
         if (w->form || !w->dirty) continue;

@@ -19,8 +19,10 @@ namespace {
 // the grab it starts must not keep motion from the buttons: with
 // OwnerGrabButtonMask the pointer's events still go where they would. Its
 // motion comes as a hint, once each time the pointer comes back onto it:
-// all that is wanted of it is that the pointer is over no button.
-constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+// all that is wanted of it is that the pointer is over no button. Its
+// visibility tells whether an exposure is to be waited for at all.
+constexpr long kFormEvents = ExposureMask | VisibilityChangeMask | StructureNotifyMask | KeyPressMask |
+                             KeyReleaseMask | FocusChangeMask |
                              ButtonPressMask | OwnerGrabButtonMask | PointerMotionMask | PointerMotionHintMask |
                              LeaveWindowMask;
 constexpr long kControlEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask;

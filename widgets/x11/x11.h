@@ -69,7 +69,7 @@ public:
     Colours colours;
     platform::Window* windows = nullptr;  // every live window
     bool keyRepeatSet = false;
-    bool formPainted = false;    // the first paint of a form is out
+    bool formShown = false;      // a form's first paint is out, or nothing of it shows
     bool bridgeStarted = false;  // the screen reader bridge has looked for its bus
 
     // A protocol error that the code asking for it expects (see trap()).
@@ -145,9 +145,11 @@ struct platform::Window {
     bool iconSet = false;
     // Painting waits until the event queue is drained.
     bool dirty = false;
-    // Forms: exposed, so painting shows, and painted once since.
+    // Forms: exposed, so painting shows, and painted once since; shown
+    // fully covered, so that no exposure comes until it is uncovered.
     bool exposed = false;
     bool painted = false;
+    bool covered = false;
     x11::Damage damage;
     // Controls: their pixels are lost (never painted, exposed, changed
     // under them), so a paint must not be saved; the request number the
