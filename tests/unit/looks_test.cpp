@@ -234,6 +234,47 @@ TEST_F(LooksTest, ANewThemeRepaintsEveryWindowInItsColours) {
     EXPECT_EQ(drawn[0].color, LightTheme.Colors.Face);
 }
 
+// A windowed control class of a test's own: a square that lights up.
+class TSwatch : public TWinControl {
+public:
+    explicit TSwatch(TComponent* owner) : TWinControl(owner) {}
+    void SetLit(bool v) {
+        lit_ = v;
+        InvalidateLook();
+    }
+    void Paint(platform::Canvas& canvas) override {
+        const TPalette& c = Application->Theme().Colors;
+        platform::fillRect(canvas, {0, 0, Width(), Height()}, lit_ ? c.HotFace : c.Face);
+    }
+
+protected:
+    unsigned LookState() const override { return lit_; }
+
+private:
+    bool lit_ = false;
+};
+
+TEST_F(LooksTest, AnotherWindowedClassIsDrawnAndPointedAtLikeAButton) {
+    auto* swatch = new TSwatch(form_);
+    swatch->SetParent(form_);
+    swatch->SetBounds(200, 10, 20, 20);
+    swatch->HandleNeeded();
+    ASSERT_TRUE(swatch->HandleAllocated());
+    EXPECT_EQ(swatch->Handle()->parent, form_->Handle());
+    EXPECT_EQ(describe(fake::paint(swatch->Handle())), "fill 0,0,20,20 Face");
+    swatch->SetLit(true);
+    EXPECT_FALSE(upcall::looksAsPainted(*swatch));
+    EXPECT_EQ(describe(fake::paint(swatch->Handle())), "fill 0,0,20,20 HotFace");
+    swatch->SetLit(false);
+    swatch->SetLit(true);
+    EXPECT_TRUE(upcall::looksAsPainted(*swatch));
+    // The pointer rule holds for it as for a button.
+    upcall::pointerMoved(*swatch, {}, 5, 5);
+    EXPECT_TRUE(swatch->Hot());
+    over(*a_);
+    EXPECT_FALSE(swatch->Hot());
+}
+
 TEST_F(LooksTest, ALabelIsDrawnInTheThemesText) {
     auto* label = new TLabel(form_);
     label->SetParent(form_);
