@@ -1,12 +1,12 @@
 # Embeds files in an executable as named resources, found at run time through
-# the table declared in widgets/embedded.h.
+# the table declared in widgets/posix/embedded.h.
 #
 #   embed_resources(<target> <NAME> <file> [<NAME> <file> ...])
 #
 # Run as a script (cmake -P) it writes the table; the build does that.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-    set(body "// Made by cmake/embed.cmake; do not edit.\n#include \"widgets/embedded.h\"\n\n")
+    set(body "// Made by cmake/embed.cmake; do not edit.\n#include \"widgets/posix/embedded.h\"\n\n")
     set(table "")
     set(index 0)
     string(REPLACE "|" ";" RESOURCES "${RESOURCES}")

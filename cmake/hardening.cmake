@@ -6,7 +6,7 @@
 # ELF only: the MinGW build has its own defaults from the linker (ASLR with
 # high entropy, DEP), and its stack protector would need libssp besides.
 
-if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()
 

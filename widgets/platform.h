@@ -4,14 +4,17 @@
 // core, are in upcalls.h.
 //
 // Each backend folder (x11/, win32/) implements every function declared
-// here, and the build compiles exactly one of them.
+// here, and the build compiles exactly one of them. Places and sizes are
+// logical pixels (core/scale.h); a backend maps them to its screen's.
 
+#include "core/controls.h"
 #include "core/text.h"
+#include "core/theme.h"
 
 class TApplication;
-class TButton;
 class TFont;
 class TForm;
+class TWinControl;
 
 namespace platform {
 
@@ -24,6 +27,19 @@ struct Size {
     int Height;
 };
 
+// Who draws the windowed controls and keeps their input:
+//   Native  the system's own controls (Win32: BUTTON, the dialog manager).
+//           The backend makes one for each control class it knows, and
+//           reports their clicks and focus (clicked, focused).
+//   Drawn   the library (X11). The backend makes a plain child window for
+//           any control class and knows none of them: it reports keys,
+//           the pointer and exposures, and the core decides what they do
+//           (focus, clicks, the one control under the pointer) and paints
+//           every control with the drawing primitives below.
+enum class Controls { Native, Drawn };
+// This backend's; one of the two.
+extern const Controls controls;
+
 // Application.Initialize: connects to the windowing system and takes up the
 // application icon. On failure, false and a one-line reason.
 bool initialize(String& error);
@@ -33,19 +49,20 @@ void shutdown();
 // A resource the executable carries; a null view when it has none.
 StrView findResource(const char* name);
 
-// A failure the program cannot go on from (start-up, a broken system call):
-// one line "PROGRAM: MESSAGE" on standard error, and the process ends at
-// once with status 1, running no destructor. Win32 also shows the message
-// in a box, as a GUI program may have no console.
+// A failure the program cannot go on from (start-up, a broken system call,
+// memory exhausted): one line "PROGRAM: MESSAGE" on standard error, and the
+// process ends at once with status 1, running no destructor. Win32 also
+// shows the message in a box, as a GUI program may have no console.
 [[noreturn]] void fatal(StrView message);
 
 // What a form's frame adds to its client area, for its border style.
 Size frameSize(const TForm& form);
 
 // Native windows. None of these returns without its window: a failure is
-// fatal. A form's window is created hidden.
+// fatal. A form's window is created hidden, a control's shown with its
+// form, each filled with its control's BackgroundColor until painted.
 Window* createForm(TForm& form);
-Window* createButton(TButton& button, Window* parent);
+Window* createControl(TWinControl& control, Window* parent);
 void destroyWindow(Window* w);
 void setBounds(Window* w, int left, int top, int width, int height);
 void setText(Window* w, StrView text);
@@ -56,6 +73,12 @@ void hideWindow(Window* w);
 // take the keyboard focus themselves, w gets it (once its form is the
 // active window); where the core routes keys, nothing is to be done.
 void focusControl(Window* w);
+// A native control takes no input while it is not enabled; where the core
+// routes input and draws the look, nothing is to be done.
+void setEnabled(Window* w, bool enabled);
+// What the windowing system fills w with before it is painted (the theme
+// changed); w is repainted.
+void setBackground(Window* w, TColor color);
 // What w shows has changed: it is repainted, soon.
 void invalidate(Window* w);
 
@@ -64,9 +87,14 @@ Font* openFont(const TFont& font);
 void closeFont(Font* f);
 Size textExtent(Font* f, StrView text);
 
-// Draws text with the top of its line at (x, y) of the canvas's window,
-// clipped to the area being painted.
-void drawText(Canvas& canvas, Font* f, int x, int y, StrView text);
+// Drawing on a paint's canvas, in the client area of the window being
+// painted, clipped to the part being painted.
+void fillRect(Canvas& canvas, const TRect& r, TColor color);
+// r's outline, `width` pixels wide, inside r; dotted: every other pixel
+// (or run of `width` pixels) along it.
+void frameRect(Canvas& canvas, const TRect& r, int width, TColor color, TLineStyle style);
+// Text with the top of its line at (x, y).
+void drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor color);
 
 // Application.Run: takes and dispatches events until the application has
 // been told to terminate, then dispatches what is already queued.

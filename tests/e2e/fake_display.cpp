@@ -63,7 +63,7 @@ bool writeAll(int fd, const char* data, ssize_t n) {
 
 }  // namespace
 
-FakeDisplay::FakeDisplay(const std::string& relayTo) : relayTo_(relayTo) {
+FakeDisplay::FakeDisplay(const std::string& relayTo, bool record) : relayTo_(relayTo), record_(record) {
     mkdir(kSocketDir, 01777);
     if (pipe2(wake_, O_CLOEXEC) != 0) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -118,11 +118,22 @@ std::chrono::steady_clock::time_point FakeDisplay::lastAccepted() const {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(acceptedAt_.load()));
 }
 
+std::chrono::steady_clock::time_point FakeDisplay::lastReceived() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(receivedAt_.load()));
+}
+
+std::string FakeDisplay::sent(int index) const {
+    std::lock_guard<std::mutex> hold(recordLock_);
+    return index >= 0 && std::size_t(index) < sent_.size() ? sent_[std::size_t(index)] : std::string();
+}
+
 void FakeDisplay::run() {
     // Each client, and its server when relayed (-1 when never answered).
     struct Link {
         int client, server;
+        std::size_t index;  // in order of acceptance
     };
+    std::size_t accepted = 0;
     std::vector<Link> links;
     std::string target = relayTo_.empty() ? "" : socketPath(std::atoi(relayTo_.c_str() + 1));
     for (;;) {
@@ -144,7 +155,11 @@ void FakeDisplay::run() {
             }
             acceptedAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
             ++clients_;
-            links.push_back({c, s});
+            links.push_back({c, s, accepted++});
+            if (record_) {
+                std::lock_guard<std::mutex> hold(recordLock_);
+                sent_.emplace_back();
+            }
         }
         // Copies what came in; a link that closes on either side is dropped.
         std::vector<Link> open;
@@ -161,7 +176,14 @@ void FakeDisplay::run() {
                     alive = false;
                     break;
                 }
-                if (side == 0) received_ += n;
+                if (side == 0) {
+                    received_ += n;
+                    receivedAt_ = std::chrono::steady_clock::now().time_since_epoch().count();
+                    if (record_) {
+                        std::lock_guard<std::mutex> hold(recordLock_);
+                        sent_[l.index].append(buf, std::size_t(n));
+                    }
+                }
                 if (to >= 0 && !writeAll(to, buf, n)) alive = false;
             }
             if (alive) {

@@ -26,7 +26,7 @@ constexpr Rect kLabel = testkit::kLabelOnX11;
 namespace theme {
 constexpr Rgb kFace = Rgb::hex(0xF0F0F0);
 constexpr Rgb kButtonFill = Rgb::hex(0xE1E1E1);
-constexpr Rgb kButtonBorder = Rgb::hex(0xADADAD);
+constexpr Rgb kButtonBorder = Rgb::hex(0x767676);
 constexpr Rgb kFocus = Rgb::hex(0x0078D7);
 constexpr Rgb kPressedFill = Rgb::hex(0xCCE4F7);
 constexpr Rgb kHoverFill = Rgb::hex(0xE5F1FB);

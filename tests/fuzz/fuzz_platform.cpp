@@ -14,6 +14,8 @@ struct platform::Font {
 };
 struct platform::Canvas {};
 
+const platform::Controls platform::controls = platform::Controls::Drawn;
+
 bool platform::initialize(String&) { return true; }
 void platform::shutdown() {}
 StrView platform::findResource(const char*) { return StrView(); }
@@ -28,7 +30,7 @@ platform::Size platform::frameSize(const TForm& form) {
 }
 
 platform::Window* platform::createForm(TForm&) { return new Window; }
-platform::Window* platform::createButton(TButton&, Window*) { return new Window; }
+platform::Window* platform::createControl(TWinControl&, Window*) { return new Window; }
 void platform::destroyWindow(Window* w) { delete w; }
 void platform::setBounds(Window*, int, int, int, int) {}
 void platform::setText(Window*, StrView) {}
@@ -36,6 +38,8 @@ void platform::showWindow(Window*) {}
 void platform::hideWindow(Window*) {}
 void platform::setFont(Window*, Font*) {}
 void platform::focusControl(Window*) {}
+void platform::setEnabled(Window*, bool) {}
+void platform::setBackground(Window*, TColor) {}
 void platform::invalidate(Window*) {}
 
 platform::Font* platform::openFont(const TFont& font) { return new Font{font.Height()}; }
@@ -49,6 +53,8 @@ platform::Size platform::textExtent(Font* f, StrView text) {
     return {codePoints * 9, h};
 }
 
-void platform::drawText(Canvas&, Font*, int, int, StrView) {}
+void platform::fillRect(Canvas&, const TRect&, TColor) {}
+void platform::frameRect(Canvas&, const TRect&, int, TColor, TLineStyle) {}
+void platform::drawText(Canvas&, Font*, int, int, StrView, TColor) {}
 
 void platform::run(TApplication&) {}

@@ -168,7 +168,7 @@ TEST(DescriptionReader, ReadsEveryFormOfValue) {
         "  Top = -32767\r\n"
         "  BorderStyle = bsDialog\r\n"
         "  Button1: TButton { TabStop = False TabOrder = 32767 }\r\n"
-        "  Button2: TButton{}\r\n"
+        "  Button2: TButton{Enabled=False}\r\n"
         "  Label1:TLabel{AutoSize=False Width=0 Height=32767 Font.Name=\"\" ParentColor=False}\r\n"
         "}";
     Read r = ReadForm1(text);
@@ -183,6 +183,8 @@ TEST(DescriptionReader, ReadsEveryFormOfValue) {
     EXPECT_EQ(f.Button1->TabOrder(), 32767);
     EXPECT_TRUE(f.Button2->TabStop());
     EXPECT_EQ(f.Button2->TabOrder(), -1);
+    EXPECT_TRUE(f.Button1->Enabled());
+    EXPECT_FALSE(f.Button2->Enabled());
     EXPECT_FALSE(f.Label1->AutoSize());
     EXPECT_EQ(f.Label1->Width(), 0);
     EXPECT_EQ(f.Label1->Height(), 32767);

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "widgets/core/forms.h"
-#include "widgets/core/stdctrls.h"
 #include "widgets/upcalls.h"
 
 namespace {
@@ -43,7 +42,24 @@ State& state() {
     return *s;
 }
 
-void record(fake::Op op, platform::Window* w) { state().calls.push_back({op, w, 0, 0, 0, 0, {}, nullptr}); }
+fake::Call& record(fake::Op op, platform::Window* w) {
+    fake::Call c{};
+    c.op = op;
+    c.window = w;
+    state().calls.push_back(c);
+    return state().calls.back();
+}
+
+// The drawing calls a paint makes, on the window it paints.
+fake::Call& recordDrawing(fake::Op op, platform::Canvas& canvas, const TRect& r, TColor color) {
+    fake::Call& c = record(op, canvas.window);
+    c.left = r.Left;
+    c.top = r.Top;
+    c.width = r.Right - r.Left;
+    c.height = r.Bottom - r.Top;
+    c.color = color;
+    return c;
+}
 
 // A window the core may still use: one the fake made and nobody destroyed.
 bool usable(const platform::Window* w, const char* what) {
@@ -74,12 +90,14 @@ platform::Window* make(TWinControl& control, platform::Window* parent, bool isFo
     w->width = control.Width();
     w->height = control.Height();
     w->text = control.Caption().c_str();
-    // A native button is made with the font of its caption.
+    w->background = control.BackgroundColor();
+    // As a native control is made, with the font of its caption: the core
+    // must never close a font a window still draws with.
     if (!isForm) w->font = control.DrawingFont().Handle();
     platform::Window* raw = w.get();
     state().windowStore.push_back(std::move(w));
     state().windows.push_back(raw);
-    record(isForm ? fake::Op::CreateForm : fake::Op::CreateButton, raw);
+    record(isForm ? fake::Op::CreateForm : fake::Op::CreateControl, raw);
     return raw;
 }
 
@@ -92,6 +110,8 @@ bool within(const platform::Window* w, const platform::Window* ancestor) {
 }  // namespace
 
 // ---- the seam
+
+const platform::Controls platform::controls = platform::Controls::Drawn;
 
 bool platform::initialize(String& error) {
     record(fake::Op::Initialize, nullptr);
@@ -122,9 +142,9 @@ platform::Size platform::frameSize(const TForm& form) {
 
 platform::Window* platform::createForm(TForm& form) { return make(form, nullptr, true); }
 
-platform::Window* platform::createButton(TButton& button, Window* parent) {
-    usable(parent, "createButton");
-    return make(button, parent, false);
+platform::Window* platform::createControl(TWinControl& control, Window* parent) {
+    usable(parent, "createControl");
+    return make(control, parent, false);
 }
 
 void platform::destroyWindow(Window* w) {
@@ -136,7 +156,11 @@ void platform::destroyWindow(Window* w) {
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
     if (!usable(w, "setBounds")) return;
-    state().calls.push_back({fake::Op::SetBounds, w, left, top, width, height, {}, nullptr});
+    fake::Call& c = record(fake::Op::SetBounds, w);
+    c.left = left;
+    c.top = top;
+    c.width = width;
+    c.height = height;
     w->left = left;
     w->top = top;
     w->width = width;
@@ -146,14 +170,14 @@ void platform::setBounds(Window* w, int left, int top, int width, int height) {
 void platform::setText(Window* w, StrView text) {
     if (!usable(w, "setText")) return;
     w->text.assign(text.data(), text.size());
-    state().calls.push_back({fake::Op::SetText, w, 0, 0, 0, 0, w->text, nullptr});
+    record(fake::Op::SetText, w).text = w->text;
 }
 
 void platform::setFont(Window* w, Font* f) {
     if (!usable(w, "setFont")) return;
     if (!f || f->closed) ADD_FAILURE() << "setFont with a font that is not open";
     w->font = f;
-    state().calls.push_back({fake::Op::SetFont, w, 0, 0, 0, 0, {}, f});
+    record(fake::Op::SetFont, w).font = f;
 }
 
 void platform::showWindow(Window* w) {
@@ -170,6 +194,18 @@ void platform::hideWindow(Window* w) {
 
 void platform::focusControl(Window* w) {
     if (usable(w, "focusControl")) record(fake::Op::Focus, w);
+}
+
+void platform::setEnabled(Window* w, bool enabled) {
+    if (!usable(w, "setEnabled")) return;
+    w->enabled = enabled;
+    record(fake::Op::SetEnabled, w).enabled = enabled;
+}
+
+void platform::setBackground(Window* w, TColor color) {
+    if (!usable(w, "setBackground")) return;
+    w->background = color;
+    record(fake::Op::SetBackground, w).color = color;
 }
 
 void platform::invalidate(Window* w) {
@@ -211,9 +247,22 @@ platform::Size platform::textExtent(Font* f, StrView text) {
     return {codePoints * fake::kCodePointWidth, height};
 }
 
-void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text) {
+void platform::fillRect(Canvas& canvas, const TRect& r, TColor color) {
+    recordDrawing(fake::Op::FillRect, canvas, r, color);
+}
+
+void platform::frameRect(Canvas& canvas, const TRect& r, int width, TColor color, TLineStyle style) {
+    fake::Call& c = recordDrawing(fake::Op::FrameRect, canvas, r, color);
+    c.lineWidth = width;
+    c.style = style;
+}
+
+void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor color) {
     if (!f || f->closed) ADD_FAILURE() << "drawText with a font that is not open";
-    state().calls.push_back({fake::Op::DrawText, canvas.window, x, y, 0, 0, std::string(text.data(), text.size()), f});
+    platform::Size size = f ? textExtent(f, text) : platform::Size{0, 0};
+    fake::Call& c = recordDrawing(fake::Op::DrawText, canvas, {x, y, x + size.Width, y + size.Height}, color);
+    c.text.assign(text.data(), text.size());
+    c.font = f;
 }
 
 void platform::run(TApplication& /*app*/) { record(fake::Op::Run, nullptr); }
@@ -227,10 +276,14 @@ std::vector<fake::Call> fake::paint(platform::Window* w, TRect dirty) {
         upcall::paint(*w->control, canvas, dirty);
     }
     std::vector<Call> drawn;
-    for (std::size_t i = before; i < state().calls.size(); ++i)
-        if (state().calls[i].op == Op::DrawText) drawn.push_back(state().calls[i]);
+    for (std::size_t i = before; i < state().calls.size(); ++i) {
+        Op op = state().calls[i].op;
+        if (op == Op::FillRect || op == Op::FrameRect || op == Op::DrawText) drawn.push_back(state().calls[i]);
+    }
     return drawn;
 }
+
+std::vector<fake::Call> fake::paint(platform::Window* w) { return paint(w, {0, 0, w->width, w->height}); }
 
 void fake::clearCalls() { state().calls.clear(); }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A backend with no display, for unit tests. It keeps a journal of what the
-// core asks of the windowing system, measures text by a fixed rule, and
-// serves the descriptions a test registers. Misuse (a window used after it
-// was destroyed, a font closed twice) fails the running test.
+// core asks of the windowing system, draws nothing but journals every
+// drawing primitive, measures text by a fixed rule, and serves the
+// descriptions a test registers. Like X11 it has the library draw its
+// controls (platform::Controls::Drawn). Misuse (a window used after it was
+// destroyed, a font closed twice) fails the running test.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@ struct Window {
     std::string text;
     Font* font = nullptr;  // the one its text is drawn in
     bool visible = false;
+    bool enabled = true;
+    TColor background;
     // How often it went: by destroyWindow on it or on an ancestor, as
     // native children go with their parent.
     int destroyed = 0;
@@ -62,7 +66,7 @@ enum class Op {
     Initialize,
     Shutdown,
     CreateForm,
-    CreateButton,
+    CreateControl,
     Destroy,
     SetBounds,
     SetText,
@@ -70,7 +74,11 @@ enum class Op {
     Hide,
     SetFont,
     Focus,
+    SetEnabled,
+    SetBackground,
     Invalidate,
+    FillRect,
+    FrameRect,
     DrawText,
     Run
 };
@@ -78,14 +86,21 @@ enum class Op {
 struct Call {
     Op op;
     platform::Window* window;  // null for Initialize, Shutdown, Run
-    int left = 0, top = 0, width = 0, height = 0;  // SetBounds; DrawText's place
-    std::string text;                              // SetText, DrawText
-    platform::Font* font = nullptr;                // SetFont, DrawText
+    // SetBounds; the drawing calls' rectangle, DrawText's place
+    int left = 0, top = 0, width = 0, height = 0;
+    std::string text;                      // SetText, DrawText
+    platform::Font* font = nullptr;        // SetFont, DrawText
+    TColor color;                          // SetBackground, the drawing calls
+    int lineWidth = 0;                     // FrameRect
+    TLineStyle style = TLineStyle::Solid;  // FrameRect
+    bool enabled = true;                   // SetEnabled
 };
 
-// Paints `w`'s graphic children within `dirty`, as a backend does on an
-// exposure, and returns the DrawText calls it made.
+// Paints `w` within `dirty` (in its client area), as a backend does on an
+// exposure, and returns the drawing calls it made.
 std::vector<Call> paint(platform::Window* w, TRect dirty);
+// The same, all of `w`.
+std::vector<Call> paint(platform::Window* w);
 
 // Forgets the journal; windows and fonts made so far stay known.
 void clearCalls();

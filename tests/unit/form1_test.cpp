@@ -217,7 +217,7 @@ TEST_F(Form1Test, RunShowsTheWindowAsDesigned) {
     Application->Run();
 
     // The focus mark comes with the focus.
-    const Op expected[] = {Op::CreateForm, Op::CreateButton, Op::CreateButton, Op::Invalidate,
+    const Op expected[] = {Op::CreateForm, Op::CreateControl, Op::CreateControl, Op::Invalidate,
                            Op::Focus,      Op::Show,         Op::Run};
     ASSERT_EQ(fake::calls().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(fake::calls()[i].op, expected[i]) << i;

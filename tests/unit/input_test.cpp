@@ -61,9 +61,11 @@ public:
     static TShiftState shift() { return TShiftState() << ssShift; }
     void press(TKey k, TShiftState s = {}) { upcall::keyPressed(form(), k, s); }
     void release(TKey k, TShiftState s = {}) { upcall::keyReleased(form(), k, s); }
+    // The pointer moves over `on`, inside it.
+    static void over(TWinControl& on) { upcall::pointerMoved(on, {}, 10, 10); }
     // A press and a release of the left button at (x, y) of `on`.
     void click(TWinControl& on, int x = 10, int y = 10) {
-        upcall::pointerEntered(on);
+        over(on);
         upcall::pointerPressed(on, TMouseButton::Left, x, y);
         upcall::pointerReleased(on, TMouseButton::Left, x, y);
         upcall::pointerLeft(on);
@@ -110,11 +112,11 @@ TEST_F(InputTest, WhatClicksAndWhatDoesNot) {
          [](InputTest& t) { t.click(*t.b_); }, "B", "B"},
         {"let go off the button, a press clicks nothing",
          [](InputTest& t) {
-             upcall::pointerEntered(*t.b_);
+             t.over(*t.b_);
              upcall::pointerPressed(*t.b_, TMouseButton::Left, 10, 10);
              upcall::pointerLeft(*t.b_);
              EXPECT_FALSE(t.b_->Down()) << "drawn pressed only while the pointer is over it";
-             upcall::pointerEntered(*t.b_);
+             t.over(*t.b_);
              EXPECT_TRUE(t.b_->Down());
              upcall::pointerLeft(*t.b_);
              upcall::pointerReleased(*t.b_, TMouseButton::Left, -3, 10);
@@ -170,7 +172,7 @@ TEST_F(InputTest, WhatClicksAndWhatDoesNot) {
          "", "A"},
         {"a pointer press on A, the focus moved away by Tab, let go over A: nothing",
          [](InputTest& t) {
-             upcall::pointerEntered(*t.a_);
+             t.over(*t.a_);
              upcall::pointerPressed(*t.a_, TMouseButton::Left, 10, 10);
              t.press(TKey::Tab);
              upcall::pointerReleased(*t.a_, TMouseButton::Left, 10, 10);
@@ -210,7 +212,7 @@ TEST_F(InputTest, TabAndShiftTabWalkTheTabOrderAndWrap) {
 TEST_F(InputTest, AButtonsLookChangesAskForARepaint) {
     // Each change of how A is drawn invalidates A's window; its return does too.
     const std::function<void()> changes[] = {
-        [&] { upcall::pointerEntered(*a_); },
+        [&] { over(*a_); },
         [&] { upcall::pointerLeft(*a_); },
         [&] { press(TKey::Space); },
         [&] { upcall::activated(form(), false); },  // the press given up
@@ -227,14 +229,160 @@ TEST_F(InputTest, AButtonsLookChangesAskForARepaint) {
     }
 }
 
-TEST_F(InputTest, AMovedButtonIsNoLongerUnderThePointer) {
-    // The backend reports the pointer entering it again where it lands.
-    upcall::pointerEntered(*b_);
-    ASSERT_TRUE(b_->Hot());
-    b_->SetLeft(200);
-    EXPECT_FALSE(b_->Hot());
-    upcall::pointerEntered(*b_);
-    EXPECT_TRUE(b_->Hot());
+TEST_F(InputTest, OneControlAtATimeIsUnderThePointer) {
+    // What the backend reports of each window, and which button is hot after.
+    struct {
+        const char* what;
+        std::function<void(InputTest&)> act;
+        const char* hot;  // the hot control's name; "" for none
+    } const cases[] = {
+        {"motion inside A", [](InputTest& t) { t.over(*t.a_); }, "A"},
+        {"then inside B: A is no longer", [](InputTest& t) {
+             t.over(*t.a_);
+             t.over(*t.b_);
+         },
+         "B"},
+        {"then the form's own motion", [](InputTest& t) {
+             t.over(*t.a_);
+             upcall::pointerMoved(t.form(), {}, 250, 5);
+         },
+         ""},
+        {"then the form left", [](InputTest& t) {
+             t.over(*t.a_);
+             upcall::pointerLeft(t.form());
+         },
+         ""},
+        {"B left while A is under the pointer", [](InputTest& t) {
+             t.over(*t.a_);
+             upcall::pointerLeft(*t.b_);
+         },
+         "A"},
+        {"motion beyond A while it holds the pointer", [](InputTest& t) {
+             t.over(*t.a_);
+             upcall::pointerPressed(*t.a_, TMouseButton::Left, 10, 10);
+             upcall::pointerMoved(*t.a_, {}, 80, 10);
+             EXPECT_FALSE(t.a_->Down());
+             upcall::pointerMoved(*t.a_, {}, 74, 24);
+             EXPECT_TRUE(t.a_->Down());
+             upcall::pointerReleased(*t.a_, TMouseButton::Left, 74, 24);
+         },
+         "A"},
+        {"A moved away: none until motion says it landed there", [](InputTest& t) {
+             t.over(*t.a_);
+             t.a_->SetLeft(200);
+             EXPECT_EQ(t.form().HotControl(), nullptr);
+             t.over(*t.a_);
+         },
+         "A"},
+        {"A resized where it stands: none as well", [](InputTest& t) {
+             t.over(*t.a_);
+             t.a_->SetBounds(t.a_->Left(), t.a_->Top(), 80, 30);
+         },
+         ""},
+        {"a disabled control is never under it", [](InputTest& t) {
+             t.over(*t.a_);
+             t.b_->SetEnabled(false);
+             t.over(*t.b_);
+             t.b_->SetEnabled(true);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(*this);
+        TWinControl* hot = form().HotControl();
+        EXPECT_EQ(hot ? hot->Name().c_str() : "", std::string(c.hot));
+        EXPECT_EQ(a_->Hot(), hot == a_);
+        EXPECT_EQ(b_->Hot(), hot == b_);
+        upcall::pointerLeft(form());
+        a_->SetBounds(10, 50, 75, 25);
+        a_->SetFocus();
+        log_.clicks.clear();
+    }
+}
+
+TEST_F(InputTest, ADisabledButtonTakesNoInput) {
+    b_->SetEnabled(false);
+    click(*b_);
+    EXPECT_EQ(form().ActiveControl(), a_) << "a press on it takes no focus";
+    b_->SetFocus();
+    EXPECT_EQ(form().ActiveControl(), a_);
+    press(TKey::Tab);
+    EXPECT_EQ(form().ActiveControl(), a_) << "Tab passes it by";
+    EXPECT_FALSE(upcall::accessibleAction(*b_, 0));
+    EXPECT_EQ(log_.clicks, "");
+
+    b_->SetEnabled(true);
+    click(*b_);
+    EXPECT_EQ(log_.clicks, "B");
+    EXPECT_EQ(form().ActiveControl(), b_);
+}
+
+TEST_F(InputTest, DisablingLetsGoOfWhatTheControlHeld) {
+    press(TKey::Space);
+    ASSERT_TRUE(a_->Down());
+    a_->SetEnabled(false);
+    EXPECT_FALSE(a_->Down());
+    EXPECT_EQ(form().ActiveControl(), b_) << "the focus goes on to the next";
+    release(TKey::Space);
+    EXPECT_EQ(log_.clicks, "") << "nor is the Space held clicked on the next";
+
+    // With nothing left to take it, the focus goes nowhere.
+    b_->SetEnabled(false);
+    EXPECT_EQ(form().ActiveControl(), nullptr);
+    press(TKey::Tab);
+    EXPECT_EQ(form().ActiveControl(), nullptr);
+}
+
+TEST_F(InputTest, ADisabledFormTakesNoKeys) {
+    form().SetEnabled(false);
+    press(TKey::Enter);
+    press(TKey::Tab);
+    EXPECT_EQ(log_.clicks, "");
+    EXPECT_EQ(form().ActiveControl(), a_);
+    click(*a_);
+    EXPECT_EQ(log_.clicks, "") << "nor its controls the pointer";
+}
+
+TEST_F(InputTest, TheAccessibleStatesFollowEnabled) {
+    const TAccessibleStates usable = TAccessibleStates() << asEnabled << asSensitive << asFocusable;
+    auto has = [](const TControl& c, TAccessibleStates states) {
+        for (TAccessibleState s : {asEnabled, asSensitive, asFocusable})
+            if (states.Contains(s) && !c.AccessibleStates().Contains(s)) return false;
+        return true;
+    };
+    auto hasNone = [](const TControl& c) {
+        for (TAccessibleState s : {asEnabled, asSensitive, asFocusable})
+            if (c.AccessibleStates().Contains(s)) return false;
+        return true;
+    };
+    ASSERT_TRUE(has(*b_, usable));
+    b_->SetEnabled(false);
+    EXPECT_TRUE(hasNone(*b_));
+    EXPECT_TRUE(b_->AccessibleStates().Contains(asVisible));
+    b_->SetEnabled(true);
+    EXPECT_TRUE(has(*b_, usable));
+    form().SetEnabled(false);
+    EXPECT_TRUE(hasNone(*b_)) << "a control on a disabled form";
+}
+
+TEST_F(InputTest, TheNativeWindowIsToldOfEnabled) {
+    b_->SetEnabled(false);
+    std::vector<fake::Call> told = fake::callsOf(fake::Op::SetEnabled);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].window, b_->Handle());
+    EXPECT_FALSE(told[0].enabled);
+
+    // One made disabled is disabled from the start.
+    auto* c = new TButton(form_.get());
+    c->SetParent(form_.get());
+    c->SetEnabled(false);
+    fake::clearCalls();
+    c->HandleNeeded();
+    told = fake::callsOf(fake::Op::SetEnabled);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].window, c->Handle());
+    EXPECT_FALSE(c->Handle()->enabled);
 }
 
 TEST_F(InputTest, KeysWithNoActiveControlDoNothing) {

@@ -45,7 +45,7 @@ protected:
     // Each window made since SetUp must have gone exactly once.
     static void ExpectEachWindowGoneOnce() {
         for (const fake::Call& c : fake::calls())
-            if (c.op == Op::CreateForm || c.op == Op::CreateButton) {
+            if (c.op == Op::CreateForm || c.op == Op::CreateControl) {
                 EXPECT_EQ(c.window->destroyed, 1) << "window " << c.window->id << " (" << c.window->text << ")";
             }
     }
@@ -120,7 +120,7 @@ TEST_F(OwnershipTest, DestroyingAFormDestroysEachWindowOnce) {
     label->SetParent(form);
     label->SetCaption("?");  // opens a font to measure it
     form->HandleNeeded();
-    ASSERT_EQ(fake::callsOf(Op::CreateButton).size(), 2u);
+    ASSERT_EQ(fake::callsOf(Op::CreateControl).size(), 2u);
     EXPECT_EQ(fake::liveFonts(), 1);
     platform::Window* formWindow = form->Handle();
     platform::Window* noWindow = no->Handle();

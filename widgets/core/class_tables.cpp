@@ -69,6 +69,7 @@ const TPropInfo controlProps[] = {
     ObjectProperty("Font", TFont::Class, [](TObject& o) -> TPersistent* { return as<TControl>(o).Font(); }),
     BooleanProperty("ParentFont", [](TObject& o, int v) { as<TControl>(o).SetParentFont(v != 0); }),
     BooleanProperty("ParentColor", [](TObject& o, int v) { as<TControl>(o).SetParentColor(v != 0); }),
+    BooleanProperty("Enabled", [](TObject& o, int v) { as<TControl>(o).SetEnabled(v != 0); }),
     EventProperty("OnClick", [](TObject& o, TNotifyEvent e) { as<TControl>(o).OnClick = e; }),
     EventProperty("OnMouseMove", [](TObject& o, TMouseMoveEvent e) { as<TControl>(o).OnMouseMove = e; }),
 };

@@ -113,13 +113,26 @@ void TControl::MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y) {
     OnMouseMove(this, Shift, X, Y);
 }
 
+void TControl::SetEnabled(bool v) {
+    if (enabled_ == v) return;
+    enabled_ = v;
+    EnabledSet();
+}
+
+bool TControl::EnabledWithParents() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->enabled_) return false;
+    return true;
+}
+
 void TControl::Invalidate() {
     if (parent_) parent_->Invalidate();
 }
 
 TAccessibleStates TControl::AccessibleStates() const {
     TAccessibleStates s;
-    s << asEnabled << asSensitive << asVisible;
+    if (EnabledWithParents()) s << asEnabled << asSensitive;
+    s << asVisible;
     if (TForm* f = ParentForm(); f && f->Visible()) s << asShowing;
     return s;
 }
@@ -129,8 +142,11 @@ bool TControl::DoAccessibleAction(int /*index*/) { return false; }
 // ---- TWinControl
 
 TWinControl::~TWinControl() {
-    // The form's focus does not stay on a control that is gone.
-    if (TForm* f = ParentForm(); f && f->ActiveControl() == this) f->SetActiveControl(nullptr);
+    // The form's focus and pointer do not stay on a control that is gone.
+    if (TForm* f = ParentForm()) {
+        if (f->ActiveControl() == this) f->SetActiveControl(nullptr);
+        if (f->HotControl() == this) f->SetHotControl(nullptr);
+    }
     DestroyHandle();
     // Children are owned elsewhere and outlive this part of their parent.
     while (firstChild_) RemoveChild(firstChild_);
@@ -146,8 +162,15 @@ void TWinControl::DestroyHandle() {
     }
 }
 
+platform::Window* TWinControl::CreateHandle() {
+    return platform::createControl(*this, Parent() ? Parent()->Handle() : nullptr);
+}
+
 void TWinControl::HandleNeeded() {
-    if (!handle_) handle_ = CreateHandle();
+    if (!handle_) {
+        handle_ = CreateHandle();
+        if (handle_ && !Enabled()) platform::setEnabled(handle_, false);
+    }
     for (TControl* c = firstChild_; c; c = c->nextSibling_)
         if (auto* wc = As<TWinControl>(c)) wc->HandleNeeded();
 }
@@ -167,28 +190,77 @@ void TWinControl::SetFocus() {
     if (TForm* f = ParentForm()) f->SetActiveControl(this);
 }
 
+bool TWinControl::Hot() const {
+    TForm* f = ParentForm();
+    return f && f->HotControl() == this;
+}
+
 TAccessibleStates TWinControl::AccessibleStates() const {
     TAccessibleStates s = TControl::AccessibleStates();
-    if (TabStop()) s << asFocusable;
+    if (TabStop() && EnabledWithParents()) s << asFocusable;
     if (TForm* f = ParentForm(); f && f != this && f->Active() && Focused()) s << asFocused;
     return s;
 }
 
 void TWinControl::Invalidate() {
+    lookPainted_ = false;
     if (handle_) platform::invalidate(handle_);
 }
 
-void TWinControl::PaintControls(platform::Canvas& canvas, TRect dirty) {
+void TWinControl::InvalidateLook() {
+    if (handle_) platform::invalidate(handle_);
+}
+
+TColor TWinControl::BackgroundColor() const { return Application->Theme().Colors.Face; }
+
+void TWinControl::PaintWindow(platform::Canvas& canvas, TRect dirty) {
+    Paint(canvas);
     for (TControl* c = firstChild_; c; c = c->nextSibling_)
         if (!As<TWinControl>(c) && c->BoundsRect().Intersects(dirty)) c->Paint(canvas);
+    lookPainted_ = true;
+    paintedLook_ = LookState();
+    paintedWidth_ = Width();
+    paintedHeight_ = Height();
+}
+
+bool TWinControl::LooksAsPainted() const {
+    return lookPainted_ && paintedLook_ == LookState() && paintedWidth_ == Width() && paintedHeight_ == Height();
+}
+
+void TWinControl::ThemeChanged() {
+    if (handle_) platform::setBackground(handle_, BackgroundColor());
+    Invalidate();
+    for (TControl* c = firstChild_; c; c = c->nextSibling_)
+        if (auto* wc = As<TWinControl>(c)) wc->ThemeChanged();
 }
 
 void TWinControl::BoundsSet() {
     if (handle_) platform::setBounds(handle_, Left(), Top(), Width(), Height());
+    // A control drawn at another size is drawn again; a form's new parts
+    // are the windowing system's to expose.
+    if (Parent() && lookPainted_ && (paintedWidth_ != Width() || paintedHeight_ != Height())) InvalidateLook();
+    // Moved, it is no longer known to be under the pointer: motion over it
+    // tells again if it landed there.
+    if (TForm* f = ParentForm(); f && f != this && f->HotControl() == this) f->SetHotControl(nullptr);
 }
 
 void TWinControl::CaptionSet() {
     if (handle_) platform::setText(handle_, Caption());
+    Invalidate();
+}
+
+void TWinControl::EnabledSet() {
+    if (handle_) platform::setEnabled(handle_, Enabled());
+    if (!Enabled()) {
+        // What it held of the input goes: a press, the pointer, the focus.
+        CancelPress();
+        if (TForm* f = ParentForm()) {
+            if (f == this) f->CancelPresses(nullptr);
+            if (f == this || f->HotControl() == this) f->SetHotControl(nullptr);
+            if (f != this && f->ActiveControl() == this) f->SetActiveControl(f->FindNextControl(this, true));
+        }
+    }
+    Invalidate();
 }
 
 void TWinControl::FontSet() {

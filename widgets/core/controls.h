@@ -7,6 +7,7 @@
 #include "accessible.h"
 #include "classes.h"
 #include "events.h"
+#include "theme.h"
 
 namespace platform {
 struct Window;
@@ -120,6 +121,12 @@ public:
     bool ParentColor() const { return parentColor_; }
     void SetParentColor(bool v) { parentColor_ = v; }
 
+    // A control that is not enabled takes no input and no focus, and looks
+    // it. One on a parent that is not enabled takes none either.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v);
+    bool EnabledWithParents() const;
+
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
 
@@ -132,7 +139,8 @@ public:
 
     // Repaints whatever shows this control.
     virtual void Invalidate();
-    // A graphic control draws itself on its parent's canvas.
+    // Draws the control: a graphic control on its parent's canvas, at its
+    // place there; a windowed one the library draws on its own window's.
     virtual void Paint(platform::Canvas& /*canvas*/) {}
 
     // What assistive technology sees of it (see accessible.h).
@@ -148,6 +156,7 @@ public:
 protected:
     virtual void BoundsSet() { Invalidate(); }
     virtual void CaptionSet() { Invalidate(); }
+    virtual void EnabledSet() { Invalidate(); }
     // The font it is drawn with has changed (its own, or its parent's).
     virtual void FontSet() { Invalidate(); }
     // Its size has changed, by the program or from outside.
@@ -165,6 +174,7 @@ private:
     TFont font_;
     bool parentFont_ = true;
     bool parentColor_ = true;
+    bool enabled_ = true;
 };
 
 class TWinControl : public TControl {
@@ -191,18 +201,34 @@ public:
     int ControlCount() const;
 
     bool Focused() const;
+    // Takes the focus of its form, unless it is not enabled.
     void SetFocus();
+    // The pointer is over it: its form's one control under the pointer.
+    bool Hot() const;
 
     void Invalidate() override;
     TAccessibleStates AccessibleStates() const override;
 
-    // Paints the graphic children that meet `dirty` (in the client area).
-    void PaintControls(platform::Canvas& canvas, TRect dirty);
+    // What the windowing system fills its window with before it is painted.
+    virtual TColor BackgroundColor() const;
+
+    // Paints its window where `dirty` (in the client area) needs it: the
+    // control itself, where the library draws it (Paint, over the whole
+    // client area), then the graphic children that meet `dirty`.
+    void PaintWindow(platform::Canvas& canvas, TRect dirty);
+    // Its window shows its present look: since it was last painted, only
+    // InvalidateLook was called, and what changed has changed back.
+    bool LooksAsPainted() const;
+    // The theme changed: its window and its windowed children's take the
+    // new background and are repainted.
+    void ThemeChanged();
 
     // Input, where the core routes it (see upcalls.h). A key reaches the
     // focused control; true when it acted on it.
     virtual bool KeyPressed(TKey /*key*/, TShiftState /*shift*/) { return false; }
     virtual bool KeyReleased(TKey /*key*/, TShiftState /*shift*/) { return false; }
+    // Its form's pointer rule made it the control under the pointer, or
+    // took that from it.
     virtual void PointerEntered() {}
     virtual void PointerLeft() {}
     virtual void PointerPressed(TMouseButton /*button*/, int /*x*/, int /*y*/) {}
@@ -215,10 +241,21 @@ public:
     virtual void FocusChanged(bool /*focused*/) { Invalidate(); }
 
 protected:
-    virtual platform::Window* CreateHandle() { return nullptr; }
+    // A child window of its parent's, by default: where the library draws
+    // its controls, any class of them has one; a native backend makes the
+    // system's own control for the class.
+    virtual platform::Window* CreateHandle();
     void BoundsSet() override;
     void CaptionSet() override;
     void FontSet() override;
+    void EnabledSet() override;
+
+    // What its look is drawn from (Hot, Down, Focused, ...), in bits of the
+    // control's own choosing; see InvalidateLook.
+    virtual unsigned LookState() const { return 0; }
+    // LookState changed: a repaint, which is saved if the state is back to
+    // the painted one by the time the backend paints.
+    void InvalidateLook();
 
 private:
     friend class TControl;
@@ -229,4 +266,9 @@ private:
     TControl* firstChild_ = nullptr;
     int tabOrder_ = -1;  // -1: after the ordered ones, in creation order
     bool tabStop_ = false;
+    // As last painted: its look, and its size then. Stale until the first
+    // paint, and after any Invalidate.
+    bool lookPainted_ = false;
+    unsigned paintedLook_ = 0;
+    int paintedWidth_ = 0, paintedHeight_ = 0;
 };

@@ -49,6 +49,10 @@ void TForm::Loaded() {
 
 platform::Window* TForm::CreateHandle() { return platform::createForm(*this); }
 
+void TForm::CaptionSet() {
+    if (HandleAllocated()) platform::setText(Handle(), Caption());
+}
+
 void TForm::Show() {
     HandleNeeded();
     if (!activeControl_) SetActiveControl(FindNextControl(nullptr, true));
@@ -66,7 +70,7 @@ void TForm::Close() {
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
-    if (c == activeControl_) return;
+    if (c == activeControl_ || (c && !c->Enabled())) return;
     TWinControl* old = activeControl_;
     activeControl_ = c;
     if (old) old->FocusChanged(false);
@@ -93,6 +97,16 @@ void TForm::CancelPresses(const TWinControl* except) {
     for (TControl* c = FirstChild(); c; c = c->NextSibling())
         if (auto* w = As<TWinControl>(c); w && w != except) w->CancelPress();
 }
+
+void TForm::SetHotControl(TWinControl* c) {
+    if (c == hotControl_) return;
+    TWinControl* old = hotControl_;
+    hotControl_ = c;
+    if (old) old->PointerLeft();
+    if (c) c->PointerEntered();
+}
+
+TColor TForm::BackgroundColor() const { return Application->Theme().Colors.Window; }
 
 void TForm::Activated(bool active) {
     if (active == active_) return;
@@ -136,7 +150,7 @@ TWinControl* TForm::FindNextControl(TWinControl* from, bool forward) const {
     position = 0;
     for (TControl* c = FirstChild(); c; c = c->NextSibling(), ++position) {
         auto* w = As<TWinControl>(c);
-        if (!w || !w->TabStop()) continue;
+        if (!w || !w->TabStop() || !w->Enabled()) continue;
         TabKey k{w->TabOrder() < 0 ? LLONG_MAX : w->TabOrder(), position};
         if (!wrap || (forward ? k < wrapKey : wrapKey < k)) {
             wrap = w;
@@ -170,6 +184,13 @@ void TApplication::FormCreated(TForm& form) {
     String error;
     if (!InitInheritedComponent(form, error)) platform::fatal(error);
     if (!mainForm_) mainForm_ = &form;
+}
+
+void TApplication::SetTheme(const TTheme& theme) {
+    if (&theme == theme_) return;
+    theme_ = &theme;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* form = As<TForm>(Components(i))) form->ThemeChanged();
 }
 
 void TApplication::Run() {

@@ -54,12 +54,21 @@ public:
     // A press held on any control but `except` is given up.
     void CancelPresses(const TWinControl* except);
 
+    // The one control of the form under the pointer, which looks hot; null
+    // when the pointer is over none. Where the library draws its controls,
+    // the core sets it from the pointer's motion (upcalls.h).
+    TWinControl* HotControl() const { return hotControl_; }
+    void SetHotControl(TWinControl* c);
+
     TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Dialog; }
     TAccessibleStates AccessibleStates() const override;
+    TColor BackgroundColor() const override;
 
 protected:
     platform::Window* CreateHandle() override;
     void Loaded() override;
+    // Its caption is its window's title, drawn by no one here.
+    void CaptionSet() override;
 
 private:
     TFormBorderStyle borderStyle_ = bsSizeable;
@@ -68,6 +77,7 @@ private:
     TBorderIcons borderIcons_ = TBorderIcons() << biSystemMenu << biMinimize << biMaximize;
     String libraryVersion_;
     TWinControl* activeControl_ = nullptr;
+    TWinControl* hotControl_ = nullptr;
     bool visible_ = false;
     bool active_ = false;
 };
@@ -98,10 +108,16 @@ public:
     bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
 
+    // The look of the controls the library draws (theme.h); LightTheme
+    // unless set. Setting another repaints every form in it.
+    const TTheme& Theme() const { return *theme_; }
+    void SetTheme(const TTheme& theme);
+
 private:
     friend class TForm;
     void FormCreated(TForm& form);
 
+    const TTheme* theme_ = &LightTheme;
     TForm* mainForm_ = nullptr;
     bool initialized_ = false;
     bool terminated_ = false;

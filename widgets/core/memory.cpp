@@ -1,13 +1,11 @@
 #include "memory.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "../platform.h"
 
 void* checkedRealloc(void* p, std::size_t size) {
     void* q = std::realloc(p, size ? size : 1);
-    if (!q) {
-        std::fputs("out of memory\n", stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
+    if (!q) platform::fatal("out of memory");
     return q;
 }

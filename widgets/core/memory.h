@@ -1,6 +1,6 @@
 #pragma once
 // Allocation that cannot return null: running out of memory ends the program
-// with a message instead of a crash further on.
+// (platform::fatal) instead of a crash further on.
 
 #include <cstddef>
 

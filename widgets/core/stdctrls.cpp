@@ -1,23 +1,40 @@
 #include "stdctrls.h"
 
 #include "../platform.h"
+#include "forms.h"
 
 // ---- TButton
 
-TButton::TButton(TComponent* Owner) : TWinControl(Owner) { SetTabStop(true); }
-
-platform::Window* TButton::CreateHandle() {
-    return platform::createButton(*this, Parent() ? Parent()->Handle() : nullptr);
+namespace {
+// The bits of its LookState.
+constexpr unsigned kHot = 1, kDown = 2, kFocused = 4, kDisabled = 8;
 }
 
-void TButton::BoundsSet() {
-    TWinControl::BoundsSet();
-    // Moved, it is no longer known to be under the pointer: the backend
-    // reports the pointer entering it again if it landed there.
-    if (hot_) {
-        hot_ = false;
-        Invalidate();
+TButton::TButton(TComponent* Owner) : TWinControl(Owner) { SetTabStop(true); }
+
+unsigned TButton::LookState() const {
+    if (!Enabled()) return kDisabled;
+    return (Hot() ? kHot : 0) | (Down() ? kDown : 0) | (Focused() ? kFocused : 0);
+}
+
+void TButton::Paint(platform::Canvas& canvas) {
+    const TTheme& theme = Application->Theme();
+    const TPalette& c = theme.Colors;
+    unsigned look = LookState();
+    bool down = look & kDown, hot = look & kHot, focused = look & kFocused;
+    const TRect all{0, 0, Width(), Height()};
+    platform::fillRect(canvas, all, down ? c.PressedFace : hot ? c.HotFace : c.Face);
+    platform::frameRect(canvas, all, focused ? theme.FocusFrameWidth : theme.FrameWidth,
+                        down ? c.PressedFrame : hot ? c.HotFrame : focused ? c.Focus : c.Frame, TLineStyle::Solid);
+    if (focused) {
+        int in = theme.FocusMarkInset;
+        platform::frameRect(canvas, {in, in, all.Right - in, all.Bottom - in}, theme.FocusMarkWidth, c.Text,
+                            theme.FocusMark);
     }
+    platform::Font* font = DrawingFont().Handle();
+    platform::Size text = platform::textExtent(font, Caption());
+    platform::drawText(canvas, font, (all.Right - text.Width) / 2, (all.Bottom - text.Height) / 2, Caption(),
+                       look & kDisabled ? c.DisabledText : c.Text);
 }
 
 bool TButton::KeyPressed(TKey key, TShiftState /*shift*/) {
@@ -25,7 +42,7 @@ bool TButton::KeyPressed(TKey key, TShiftState /*shift*/) {
         case TKey::Space:
             if (!spaceHeld_) {
                 spaceHeld_ = true;
-                Invalidate();
+                InvalidateLook();
             }
             return true;
         case TKey::Enter:
@@ -37,34 +54,26 @@ bool TButton::KeyPressed(TKey key, TShiftState /*shift*/) {
 bool TButton::KeyReleased(TKey key, TShiftState /*shift*/) {
     if (key != TKey::Space || !spaceHeld_) return false;
     spaceHeld_ = false;
-    Invalidate();
+    InvalidateLook();
     Click();  // last: the handler may close the form
     return true;
 }
 
-void TButton::PointerEntered() {
-    if (hot_) return;
-    hot_ = true;
-    Invalidate();
-}
+void TButton::PointerEntered() { InvalidateLook(); }
 
-void TButton::PointerLeft() {
-    if (!hot_) return;
-    hot_ = false;
-    Invalidate();
-}
+void TButton::PointerLeft() { InvalidateLook(); }
 
 void TButton::PointerPressed(TMouseButton button, int /*x*/, int /*y*/) {
     if (button != TMouseButton::Left) return;
     captured_ = true;
-    Invalidate();
+    InvalidateLook();
     SetFocus();
 }
 
 void TButton::PointerReleased(TMouseButton button, int x, int y) {
     if (button != TMouseButton::Left || !captured_) return;
     captured_ = false;
-    Invalidate();
+    InvalidateLook();
     // A click is a press and a release over the same button.
     if (x >= 0 && y >= 0 && x < Width() && y < Height()) Click();
 }
@@ -72,12 +81,12 @@ void TButton::PointerReleased(TMouseButton button, int x, int y) {
 void TButton::CancelPress() {
     if (!captured_ && !spaceHeld_) return;
     captured_ = spaceHeld_ = false;
-    Invalidate();
+    InvalidateLook();
 }
 
 void TButton::FocusChanged(bool focused) {
     if (!focused) CancelPress();
-    TWinControl::FocusChanged(focused);
+    InvalidateLook();
 }
 
 TTable<TAccessibleAction> TButton::AccessibleActions() const {
@@ -100,7 +109,9 @@ void TLabel::SetAutoSize(bool v) {
 }
 
 void TLabel::Paint(platform::Canvas& canvas) {
-    platform::drawText(canvas, DrawingFont().Handle(), Left(), Top(), Caption());
+    const TPalette& c = Application->Theme().Colors;
+    platform::drawText(canvas, DrawingFont().Handle(), Left(), Top(), Caption(),
+                       EnabledWithParents() ? c.Text : c.DisabledText);
 }
 
 void TLabel::CaptionSet() {

@@ -3,11 +3,11 @@
 
 #include "controls.h"
 
-// A push button. Where the backend draws it, the core keeps its state and
-// decides what input does: Space clicks when it is let go, Enter and the
-// keypad's Enter when pressed, the pointer when let go over the button it
-// was pressed on. A press held is given up when the focus leaves the
-// button or the pointer is pressed elsewhere.
+// A push button. Where the library draws it, the core keeps its state,
+// draws it, and decides what input does: Space clicks when it is let go,
+// Enter and the keypad's Enter when pressed, the pointer when let go over
+// the button it was pressed on. A press held is given up when the focus
+// leaves the button or the pointer is pressed elsewhere.
 class TButton : public TWinControl {
 public:
     static const TClass Class;
@@ -15,9 +15,11 @@ public:
 
     explicit TButton(TComponent* Owner);
 
-    // For drawing: the pointer is over it; it is drawn pressed.
-    bool Hot() const { return hot_; }
-    bool Down() const { return (captured_ && hot_) || spaceHeld_; }
+    // It is drawn pressed.
+    bool Down() const { return (captured_ && Hot()) || spaceHeld_; }
+
+    // Face, frame, focus mark and caption, in the application's theme.
+    void Paint(platform::Canvas& canvas) override;
 
     bool KeyPressed(TKey key, TShiftState shift) override;
     bool KeyReleased(TKey key, TShiftState shift) override;
@@ -34,11 +36,9 @@ public:
     bool DoAccessibleAction(int index) override;
 
 protected:
-    platform::Window* CreateHandle() override;
-    void BoundsSet() override;
+    unsigned LookState() const override;
 
 private:
-    bool hot_ = false;
     bool captured_ = false;  // pressed with the pointer, not yet let go
     bool spaceHeld_ = false;
 };

@@ -46,9 +46,14 @@ ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
     return w;
 }
 
-platform::Window* platform::createButton(TButton& button, Window* parent) {
-    if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
-    return ButtonWindow::create(button, parent->hwnd);
+// The system's controls draw themselves here and keep their own input.
+const platform::Controls platform::controls = platform::Controls::Native;
+
+// Each control class of the library as the system's own control.
+platform::Window* platform::createControl(TWinControl& control, Window* parent) {
+    if (!parent) fatal(String::format("%s has no parent window", control.Name().c_str()));
+    if (auto* button = As<TButton>(&control)) return ButtonWindow::create(*button, parent->hwnd);
+    fatal(String::format("%s: no native control for the class %s", control.Name().c_str(), control.ClassType().Name));
 }
 
 ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {

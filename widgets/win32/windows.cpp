@@ -43,4 +43,9 @@ void platform::focusControl(Window* w) {
     if (auto* form = win32::FormWindow::fromHandle(GetAncestor(w->hwnd, GA_ROOT))) form->FocusActiveControl();
 }
 
+void platform::setEnabled(Window* w, bool enabled) { EnableWindow(w->hwnd, enabled); }  // returns the old state
+
+// The system's colours stand for the theme's.
+void platform::setBackground(Window* w, TColor) { w->Invalidate(); }
+
 void platform::invalidate(Window* w) { w->Invalidate(); }

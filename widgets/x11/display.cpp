@@ -1,18 +1,27 @@
 // The connection to the X server: opening, closing, and what ends it.
 
 #include <errno.h>  // program_invocation_short_name
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "../core/memory.h"
 #include "x11.h"
 
 namespace x11 {
 
 namespace {
+
 Connection theConnection;
+
+// Constant-initialised: it is there before any constructor of a static runs.
+constexpr bool madeAtCompileTime() {
+    Connection c;
+    return c.dpy == nullptr;
 }
+static_assert(madeAtCompileTime(), "the connection must need no code to be built");
+
+}  // namespace
 
 Connection& conn() { return theConnection; }
 
@@ -42,11 +51,7 @@ const char* const kAtomNames[AtomCount] = {
 // it, so nothing may touch it again, not even to close windows.
 int onIOError(Display* dpy) {
     const char* name = DisplayString(dpy);
-    String line = String::format("%s: lost the connection to the X server on \"%s\"\n",
-                                 program_invocation_short_name, escaped(name ? name : "").c_str());
-    ssize_t r = write(STDERR_FILENO, line.c_str(), line.size());
-    (void)r;
-    _exit(EXIT_FAILURE);
+    platform::fatal(String::format("lost the connection to the X server on \"%s\"", escaped(name ? name : "").c_str()));
 }
 
 // Any client may destroy, unmap or reparent our windows between a request
@@ -73,39 +78,37 @@ int onError(Display* dpy, XErrorEvent* e) {
 
 }  // namespace
 
-bool Palette::allocate(Display* dpy, Visual* visual, Colormap colormap, String& error) {
-    // A light theme in the manner of current desktops.
-    static const unsigned char kRgb[ColourCount][3] = {
-        {0x00, 0x00, 0x00},  // Text
-        {0xF0, 0xF0, 0xF0},  // Face
-        {0xE1, 0xE1, 0xE1},  // ButtonFill
-        {0xAD, 0xAD, 0xAD},  // ButtonBorder
-        {0xE5, 0xF1, 0xFB},  // HoverFill
-        {0x00, 0x78, 0xD7},  // HoverBorder
-        {0xCC, 0xE4, 0xF7},  // PressedFill
-        {0x00, 0x54, 0x99},  // PressedBorder
-        {0x00, 0x78, 0xD7},  // Focus
-    };
-    release();
-    dpy_ = dpy;
-    visual_ = visual;
-    colormap_ = colormap;
-    for (; allocated_ < ColourCount; ++allocated_) {
-        XRenderColor rc;
-        rc.red = static_cast<unsigned short>(kRgb[allocated_][0] * 0x101);
-        rc.green = static_cast<unsigned short>(kRgb[allocated_][1] * 0x101);
-        rc.blue = static_cast<unsigned short>(kRgb[allocated_][2] * 0x101);
-        rc.alpha = 0xFFFF;
-        if (!XftColorAllocValue(dpy, visual, colormap, &rc, &colours_[allocated_])) {
-            error = "cannot allocate the colours of the theme";
-            return false;
-        }
+const XftColor* Colours::get(TColor c) {
+    for (int i = 0; i < count_; ++i)
+        if (entries_[i].rgb == c) return &entries_[i].xft;
+    if (count_ == capacity_) {
+        capacity_ = capacity_ ? 2 * capacity_ : 16;
+        entries_ = static_cast<Entry*>(checkedRealloc(entries_, sizeof(Entry) * std::size_t(capacity_)));
     }
-    return true;
+    Connection& cn = conn();
+    XRenderColor rc;
+    rc.red = static_cast<unsigned short>(c.Red() * 0x101);
+    rc.green = static_cast<unsigned short>(c.Green() * 0x101);
+    rc.blue = static_cast<unsigned short>(c.Blue() * 0x101);
+    rc.alpha = 0xFFFF;
+    Entry& e = entries_[count_];
+    if (!XftColorAllocValue(cn.dpy, cn.visual, cn.colormap, &rc, &e.xft)) return nullptr;
+    e.rgb = c;
+    return &entries_[count_++].xft;
 }
 
-void Palette::release() {
-    while (allocated_ > 0) XftColorFree(dpy_, visual_, colormap_, &colours_[--allocated_]);
+void Colours::release() {
+    Connection& cn = conn();
+    while (count_ > 0) XftColorFree(cn.dpy, cn.visual, cn.colormap, &entries_[--count_].xft);
+    std::free(entries_);
+    entries_ = nullptr;
+    capacity_ = 0;
+}
+
+const XftColor& colour(TColor c) {
+    const XftColor* x = conn().colours.get(c);
+    if (!x) platform::fatal(String::format("cannot allocate the colour #%06X", unsigned(c.Rgb)));
+    return *x;
 }
 
 bool Connection::open(String& error) {
@@ -124,12 +127,12 @@ bool Connection::open(String& error) {
     colormap = DefaultColormap(dpy, screen);
     gc = XCreateGC(dpy, root, 0, nullptr);
     XInternAtoms(dpy, const_cast<char**>(kAtomNames), AtomCount, False, atoms);
-    return palette.allocate(dpy, visual, colormap, error);
+    return true;
 }
 
 void Connection::close() {
     if (!dpy) return;
-    palette.release();
+    colours.release();
     XFreeGC(dpy, gc);
     XCloseDisplay(dpy);
     dpy = nullptr;

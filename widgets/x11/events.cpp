@@ -12,6 +12,7 @@
 
 #include "../atspi/atspi.h"
 #include "../core/forms.h"
+#include "../posix/signals.h"
 #include "../upcalls.h"
 #include "screenreader.h"
 #include "x11.h"
@@ -30,8 +31,6 @@ TShiftState shiftOf(unsigned state) {
     if (state & Button3Mask) s << ssRight;
     return s;
 }
-
-TForm& formOf(platform::Window& w) { return static_cast<TForm&>(*w.control); }
 
 // The window a property of type WINDOW names; None when it has none.
 ::Window windowProperty(::Window of, Atom property) {
@@ -61,31 +60,25 @@ bool windowManagerRunning() {
 }
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    if (w.isForm)
+    if (w.form) {
+        w.exposed = true;
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},
                      true);
-    else
-        w.drawn = false;  // its pixels are lost, whatever its look
+    } else if (e.serial >= w.paintedAt) {
+        w.lost = true;  // whatever its look
+    } else {
+        return;  // made before its last paint, which covered it
+    }
     w.dirty = true;
 }
 
-// Where the pointer is, as far as the buttons' look goes, is told by motion
-// alone: a button's motion says the pointer is over it (or, while it holds
-// the pointer grabbed, whether it is), the form's that it is over no button,
-// the form's leaving that it is gone. Crossing events would cost the server
-// two more events for every jump of a button away from the pointer.
-void pointerOver(const platform::Window* button) {
-    for (platform::Window* w = conn().windows; w; w = w->next)
-        if (!w->isForm && w != button) upcall::pointerLeft(*w->control);
-    if (button) upcall::pointerEntered(*button->control);
-}
-
+// Where the pointer is, as far as the controls' look goes, is told by
+// motion alone (the core's rule, upcalls.h): a control's motion, the form's
+// (a hint, once each time the pointer comes onto it), the form's leaving.
+// Crossing events would cost the server two more events for every jump of a
+// button away from the pointer.
 void onMotion(platform::Window& w, XEvent& e) {
-    if (w.isForm) {
-        pointerOver(nullptr);
-        return;
-    }
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
@@ -96,15 +89,12 @@ void onMotion(platform::Window& w, XEvent& e) {
         XNextEvent(c.dpy, &e);
     }
     const XMotionEvent& m = e.xmotion;
-    TWinControl& control = *w.control;
-    if (m.x >= 0 && m.y >= 0 && m.x < control.Width() && m.y < control.Height()) pointerOver(&w);
-    else upcall::pointerLeft(control);
-    upcall::pointerMoved(control, shiftOf(m.state), m.x, m.y);
+    upcall::pointerMoved(*w.control, shiftOf(m.state), m.x, m.y);
 }
 
 void onLeave(platform::Window& w, const XCrossingEvent& e) {
-    // Into one of its buttons is no leaving.
-    if (w.isForm && e.detail != NotifyInferior) pointerOver(nullptr);
+    // Into one of its controls is no leaving.
+    if (e.detail != NotifyInferior) upcall::pointerLeft(*w.control);
 }
 
 TMouseButton buttonOf(unsigned b) {
@@ -133,27 +123,27 @@ TKey keyOf(KeySym sym) {
 }
 
 void onKey(platform::Window& w, XKeyEvent& e, bool press) {
-    if (!w.isForm) return;
+    if (!w.form) return;
     KeySym sym = XLookupKeysym(&e, 0);
     TShiftState shift = shiftOf(e.state);
     // Some keyboard maps give Shift+Tab a key of its own.
     if (XLookupKeysym(&e, 1) == XK_ISO_Left_Tab && (e.state & ShiftMask)) sym = XK_ISO_Left_Tab;
     if (sym == XK_ISO_Left_Tab) shift << ssShift;
-    if (press) upcall::keyPressed(formOf(w), keyOf(sym), shift);
-    else upcall::keyReleased(formOf(w), keyOf(sym), shift);
+    if (press) upcall::keyPressed(*w.form, keyOf(sym), shift);
+    else upcall::keyReleased(*w.form, keyOf(sym), shift);
 }
 
 void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
     // Grabs (a window manager's Alt+Tab) and the focus moving within the
     // window are no change of the active window.
-    if (!w.isForm || e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer ||
+    if (!w.form || e.mode == NotifyGrab || e.mode == NotifyUngrab || e.detail == NotifyPointer ||
         e.detail == NotifyInferior)
         return;
-    upcall::activated(formOf(w), in);
+    upcall::activated(*w.form, in);
 }
 
 void onConfigure(platform::Window& w, const XConfigureEvent& e) {
-    if (!w.isForm) return;
+    if (!w.form) return;
     TControl& c = *w.control;
     // The size only from the server itself: any client may send a
     // ConfigureNotify. A window manager sends one with the place on the
@@ -183,15 +173,25 @@ void takeFocus(platform::Window& w) {
 }
 
 void onMap(platform::Window& w, bool mapped) {
-    if (!w.isForm || w.mapped == mapped) return;
+    if (!w.form || w.mapped == mapped) return;
     w.mapped = mapped;
     w.wantsFocus = mapped;
 }
 
+// A form shown fully covered gets no exposure: what follows the first paint
+// need not wait for it.
+void onVisibility(platform::Window& w, const XVisibilityEvent& e) {
+    if (w.form) w.covered = e.state == VisibilityFullyObscured;
+}
+
 // What need not stand before the first paint: the round trips of taking
-// the focus and of the keyboard's repeat, the icon.
+// the focus and of the keyboard's repeat, the icon, the screen reader
+// bridge. They follow a form's first paint, its controls' included.
 void afterPaint() {
     Connection& c = conn();
+    for (platform::Window* w = c.windows; w && !c.formShown; w = w->next)
+        c.formShown = w->form && (w->painted || w->covered);
+    if (!c.formShown) return;
     if (!c.keyRepeatSet) {
         c.keyRepeatSet = true;
         // One press and one release for a held key, so that holding the
@@ -199,7 +199,7 @@ void afterPaint() {
         XkbSetDetectableAutoRepeat(c.dpy, True, nullptr);
     }
     for (platform::Window* w = c.windows; w; w = w->next) {
-        if (!w->isForm) continue;
+        if (!w->form || !(w->painted || w->covered)) continue;
         if (!w->iconSet) {
             w->iconSet = true;
             setIcon(w->xid);
@@ -213,9 +213,9 @@ void afterPaint() {
 
 void onClientMessage(platform::Window& w, const XClientMessageEvent& e) {
     Connection& c = conn();
-    if (w.isForm && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
+    if (w.form && e.message_type == c.atoms[WM_PROTOCOLS] && e.format == 32 &&
         Atom(e.data.l[0]) == c.atoms[WM_DELETE_WINDOW])
-        upcall::closeRequested(formOf(w));
+        upcall::closeRequested(*w.form);
 }
 
 // A key back from the screen reader bridge.
@@ -229,6 +229,7 @@ void dispatch(XEvent& e) {
     if (!w) return;
     switch (e.type) {
         case Expose: onExpose(*w, e.xexpose); break;
+        case VisibilityNotify: onVisibility(*w, e.xvisibility); break;
         case MotionNotify: onMotion(*w, e); break;
         case LeaveNotify: onLeave(*w, e.xcrossing); break;
         case ButtonPress: onButton(*w, e.xbutton, true); break;
@@ -251,7 +252,7 @@ void dispatch(XEvent& e) {
 
 // A signal arrived: close the main form, as a window manager's close does.
 void onSignal(TApplication& app) {
-    if (!takeSignals()) return;
+    if (!posix::takeSignals()) return;
     if (TForm* f = app.MainForm()) upcall::closeRequested(*f);
 }
 
@@ -270,8 +271,8 @@ void dispatchQueued(TApplication& app) {
 
 void platform::run(TApplication& app) {
     Connection& c = conn();
-    c.looping = true;
-    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeRead, POLLIN, 0}};
+    posix::setLooping(true);
+    pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {posix::signalFd(), POLLIN, 0}};
     while (!app.Terminated()) {
         // While a key waits for the screen reader, the events after it wait
         // behind it, unread: they keep their order.
@@ -284,7 +285,7 @@ void platform::run(TApplication& app) {
         int due = paintDirty();
         afterPaint();
         // Screen readers: once the window is painted and all is quiet.
-        if (c.formPainted && !c.bridgeStarted) {
+        if (c.formShown && !c.bridgeStarted) {
             c.bridgeStarted = true;
             String address = accessibilityBusOnRoot(c.dpy, c.root);
             atspi::start(address.empty() ? nullptr : address.c_str());
@@ -309,5 +310,5 @@ void platform::run(TApplication& app) {
     }
     atspi::stop();
     XFlush(c.dpy);
-    c.looping = false;
+    posix::setLooping(false);
 }

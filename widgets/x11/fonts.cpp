@@ -76,6 +76,6 @@ platform::Size platform::textExtent(Font* f, StrView text) {
     return {x11::drw::textWidth(f->xft, text), f->xft->ascent + f->xft->descent};
 }
 
-void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text) {
-    x11::drw::text(canvas.draw, f->xft, x11::Text, x, y, text);
+void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor color) {
+    x11::drw::text(canvas.draw, f->xft, x11::colour(color), x, y, text);
 }

@@ -1,12 +1,10 @@
 // Painting, once the event queue is drained: a form's graphic controls in
-// the areas exposed or invalidated since, and the buttons whose look
+// the areas exposed or invalidated since, and the controls whose look
 // changed. What comes and goes between two drains costs nothing.
 
 #include <time.h>
 
-#include "../core/stdctrls.h"
 #include "../upcalls.h"
-#include "drw.h"
 #include "x11.h"
 
 using namespace x11;
@@ -67,7 +65,7 @@ void paintForm(platform::Window& w) {
         }
     if (paintsSomething(*w.control, damage)) {
         XftDrawSetClipRectangles(w.surface.get(), 0, 0, damage.rects(), damage.count());
-        platform::Canvas canvas{w.surface.get()};
+        platform::Canvas canvas{w.surface.get(), w.xid, damage.rects(), damage.count()};
         upcall::paint(*w.control, canvas, damage.bounds());
     }
     damage.reset();
@@ -77,23 +75,14 @@ void paintForm(platform::Window& w) {
 // frame of the screen.
 constexpr long kLookSettles = 8;
 
-ButtonLook lookOf(const TButton& b) { return {b.Hot(), b.Down(), b.Focused()}; }
-
-void paintButton(platform::Window& w, ButtonLook look) {
-    auto& b = static_cast<TButton&>(*w.control);
-    w.look = look;
-    w.drawn = true;
-
-    XftDraw* d = w.surface.get();
-    int width = b.Width(), height = b.Height();
-    drw::fill(d, look.down ? PressedFill : look.hot ? HoverFill : ButtonFill, 0, 0, width, height);
-    Colour border = look.down ? PressedBorder : look.hot ? HoverBorder : look.focused ? Focus : ButtonBorder;
-    drw::outline(d, border, 0, 0, width, height, look.focused ? 2 : 1);
-    if (look.focused) drw::dotted(w.xid, Text, 3, 3, width - 6, height - 6);
-
-    XftFont* f = b.DrawingFont().Handle()->xft;
-    int tw = drw::textWidth(f, b.Caption());
-    drw::text(d, f, Text, (width - tw) / 2, (height - (f->ascent + f->descent)) / 2, b.Caption());
+void paintControl(platform::Window& w) {
+    Connection& c = conn();
+    w.lost = false;
+    // An exposure the server made before this is painted over by it.
+    w.paintedAt = NextRequest(c.dpy);
+    platform::Canvas canvas{w.surface.get(), w.xid, nullptr, 0};
+    const TWinControl& control = *w.control;
+    upcall::paint(*w.control, canvas, {0, 0, control.Width(), control.Height()});
 }
 
 }  // namespace
@@ -106,34 +95,40 @@ long x11::nowMs() {
 
 int x11::paintDirty() {
     Connection& c = conn();
-    // The forms first, and out at once: the buttons' first paint opens
-    // their font, which the question need not wait for.
+    // The forms first, and out at once: the controls' first paint opens
+    // their font, which the question need not wait for. Nothing shows
+    // before a window's first exposure.
     bool painted = false;
     for (platform::Window* w = c.windows; w; w = w->next) {
-        if (!w->isForm || !w->dirty) continue;
+        if (!w->form || !w->dirty || !w->exposed) continue;
         w->dirty = false;
         paintForm(*w);
+        if (!w->painted) {
+            // Its controls were mapped with it, and show now: each is
+            // painted once, right after it, whenever their exposures come.
+            w->painted = true;
+            for (platform::Window* k = c.windows; k; k = k->next)
+                if (formWindow(k) == w && k != w) k->dirty = true;
+        }
         painted = true;
     }
-    if (painted) {
-        XFlush(c.dpy);
-        c.formPainted = true;
-    }
+    if (painted) XFlush(c.dpy);
     int due = -1;
     for (platform::Window* w = c.windows; w; w = w->next) {
-        if (w->isForm || !w->dirty) continue;
-        ButtonLook look = lookOf(static_cast<TButton&>(*w->control));
-        if (w->drawn && look == w->look) {
+        if (w->form || !w->dirty) continue;
+        platform::Window* form = formWindow(w);
+        if (!form || !form->painted) continue;
+        if (!w->lost && upcall::looksAsPainted(*w->control)) {
             w->dirty = false;
             continue;
         }
-        long wait = w->drawn ? w->lookChanged + kLookSettles - nowMs() : 0;
+        long wait = w->lost ? 0 : w->invalidatedAt + kLookSettles - nowMs();
         if (wait > 0) {
             if (due < 0 || wait < due) due = int(wait);
             continue;
         }
         w->dirty = false;
-        paintButton(*w, look);
+        paintControl(*w);
     }
     return due;
 }

@@ -1,4 +1,5 @@
-// Native windows: a top-level window per form, a child window per button.
+// Native windows: a top-level window per form, a child window per windowed
+// control of any class.
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -8,7 +9,6 @@
 #include <cstdint>
 
 #include "../core/forms.h"
-#include "../core/stdctrls.h"
 #include "x11.h"
 
 using x11::conn;
@@ -19,11 +19,13 @@ namespace {
 // the grab it starts must not keep motion from the buttons: with
 // OwnerGrabButtonMask the pointer's events still go where they would. Its
 // motion comes as a hint, once each time the pointer comes back onto it:
-// all that is wanted of it is that the pointer is over no button.
-constexpr long kFormEvents = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+// all that is wanted of it is that the pointer is over no button. Its
+// visibility tells whether an exposure is to be waited for at all.
+constexpr long kFormEvents = ExposureMask | VisibilityChangeMask | StructureNotifyMask | KeyPressMask |
+                             KeyReleaseMask | FocusChangeMask |
                              ButtonPressMask | OwnerGrabButtonMask | PointerMotionMask | PointerMotionHintMask |
                              LeaveWindowMask;
-constexpr long kButtonEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
+constexpr long kControlEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
 
 // The part of the Motif hints that says which decorations a window wants.
 struct MotifHints {
@@ -35,12 +37,13 @@ constexpr unsigned long kMotifDecorations = 1ul << 1;
 
 unsigned dim(int v) { return v > 0 ? unsigned(v) : 1u; }  // X has no empty windows
 
-platform::Window* newWindow(::Window xid, TWinControl& control, bool isForm) {
+platform::Window* newWindow(::Window xid, TWinControl& control, TForm* form, platform::Window* parent) {
     x11::Connection& c = conn();
     auto* w = new platform::Window;
     w->xid = xid;
     w->control = &control;
-    w->isForm = isForm;
+    w->form = form;
+    w->parent = parent;
     w->surface.create(xid);
     w->next = c.windows;
     c.windows = w;
@@ -150,6 +153,14 @@ platform::Window* x11::findWindow(::Window xid) {
     return nullptr;
 }
 
+platform::Window* x11::formWindow(platform::Window* w) {
+    while (w && !w->form) w = w->parent;
+    return w;
+}
+
+// The library draws its controls here, and the core routes their input.
+const platform::Controls platform::controls = platform::Controls::Drawn;
+
 platform::Size platform::frameSize(const TForm&) {
     // The window manager's frame stands outside the client window.
     return {0, 0};
@@ -158,27 +169,27 @@ platform::Size platform::frameSize(const TForm&) {
 platform::Window* platform::createForm(TForm& form) {
     x11::Connection& c = conn();
     XSetWindowAttributes a = {};
-    a.background_pixel = c.palette[x11::Face].pixel;
+    a.background_pixel = x11::colour(form.BackgroundColor()).pixel;
     a.bit_gravity = NorthWestGravity;
     a.event_mask = kFormEvents;
     ::Window xid = XCreateWindow(c.dpy, c.root, form.Left(), form.Top(), dim(form.Width()), dim(form.Height()),
                                  0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel | CWBitGravity | CWEventMask, &a);
     setFormProperties(xid, form);
-    return newWindow(xid, form, true);
+    return newWindow(xid, form, &form, nullptr);
 }
 
-platform::Window* platform::createButton(TButton& button, Window* parent) {
-    if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
+platform::Window* platform::createControl(TWinControl& control, Window* parent) {
+    if (!parent) fatal(String::format("%s has no parent window", control.Name().c_str()));
     x11::Connection& c = conn();
     XSetWindowAttributes a = {};
-    a.background_pixel = c.palette[x11::ButtonFill].pixel;
-    a.event_mask = kButtonEvents;
-    ::Window xid = XCreateWindow(c.dpy, parent->xid, button.Left(), button.Top(), dim(button.Width()),
-                                 dim(button.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+    a.background_pixel = x11::colour(control.BackgroundColor()).pixel;
+    a.event_mask = kControlEvents;
+    ::Window xid = XCreateWindow(c.dpy, parent->xid, control.Left(), control.Top(), dim(control.Width()),
+                                 dim(control.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel | CWEventMask, &a);
     XMapWindow(c.dpy, xid);  // shown with its form
-    return newWindow(xid, button, false);
+    return newWindow(xid, control, nullptr, parent);
 }
 
 void platform::destroyWindow(Window* w) {
@@ -199,19 +210,12 @@ void platform::setBounds(Window* w, int left, int top, int width, int height) {
 }
 
 void platform::setText(Window* w, StrView text) {
-    if (w->isForm) {
-        setTitle(w->xid, text);
-        return;
-    }
-    w->drawn = false;
-    invalidate(w);
+    // A control's caption is drawn by the core, which repaints it.
+    if (w->form) setTitle(w->xid, text);
 }
 
-void platform::setFont(Window* w, Font*) {
-    // Painting takes the control's font as it is then.
-    w->drawn = false;
-    invalidate(w);
-}
+// Painting takes the control's font as it is then.
+void platform::setFont(Window*, Font*) {}
 
 void platform::showWindow(Window* w) { XMapWindow(conn().dpy, w->xid); }
 
@@ -221,12 +225,25 @@ void platform::hideWindow(Window* w) { XUnmapWindow(conn().dpy, w->xid); }
 // active control.
 void platform::focusControl(Window*) {}
 
+// The core takes no input for a control that is not enabled, and draws it so.
+void platform::setEnabled(Window*, bool) {}
+
+void platform::setBackground(Window* w, TColor color) {
+    XSetWindowBackground(conn().dpy, w->xid, x11::colour(color).pixel);
+    // What the server clears from now on shows the new colour; the rest
+    // is painted again.
+    if (!w->form) w->lost = true;
+    invalidate(w);
+}
+
 void platform::invalidate(Window* w) {
-    if (w->isForm) {
+    if (w->form) {
+        // Nothing is shown before the first exposure, which repaints it all.
+        if (!w->exposed) return;
         TControl& c = *w->control;
         w->damage.add({0, 0, static_cast<unsigned short>(c.Width()), static_cast<unsigned short>(c.Height())}, false);
     } else {
-        w->lookChanged = x11::nowMs();
+        w->invalidatedAt = x11::nowMs();
     }
     w->dirty = true;
 }

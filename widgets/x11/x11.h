@@ -1,15 +1,18 @@
 #pragma once
 // What the files of the X11 backend share: the one connection to the X
-// server, and the native side of each window.
+// server, and the native side of each window. The backend draws the
+// library's controls (platform::Controls::Drawn) and knows no control
+// class: a window is a form's or a child's, and the core paints both.
 
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
-#include <atomic>
+#include <type_traits>
 
 #include "../core/controls.h"
 #include "../platform.h"
 
+class TForm;
 class TWinControl;
 
 namespace x11 {
@@ -28,45 +31,29 @@ enum AtomId {
     AtomCount
 };
 
-// The theme's colours, as the screen's visual holds them.
-enum Colour {
-    Text,
-    Face,  // the form's background
-    ButtonFill,
-    ButtonBorder,
-    HoverFill,
-    HoverBorder,
-    PressedFill,
-    PressedBorder,
-    Focus,
-    ColourCount
-};
-
-class Palette {
+// The colours asked for so far, as the screen's visual holds them: each
+// allocated once, on first use, and freed with the connection.
+class Colours {
 public:
-    Palette() = default;
-    Palette(const Palette&) = delete;
-    Palette& operator=(const Palette&) = delete;
-    ~Palette() { release(); }
-
-    bool allocate(Display* dpy, Visual* visual, Colormap colormap, String& error);
+    // Null when the colormap has no room for it (then the nearest the
+    // server gives, or black, is not worth a guess: the caller fails).
+    const XftColor* get(TColor c);
     void release();
-    const XftColor& operator[](Colour c) const { return colours_[c]; }
 
 private:
-    Display* dpy_ = nullptr;
-    Visual* visual_ = nullptr;
-    Colormap colormap_ = 0;
-    XftColor colours_[ColourCount] = {};
-    int allocated_ = 0;
+    struct Entry {
+        TColor rgb;
+        XftColor xft;
+    };
+    Entry* entries_ = nullptr;  // checkedRealloc'd
+    int count_ = 0, capacity_ = 0;
 };
 
 // The connection to the X server, and all the backend keeps beside it. One
-// per process, as the seam has no context argument: a global built at
-// compile time, so that it is there before any code runs (a signal handler
-// reads it). The application object closes it (platform::shutdown) once the
-// windows are gone; it has no destructor of its own, which the compiler
-// might run at exit before the application object's.
+// per process, as the seam has no context argument: a global set before
+// any code runs and never destroyed (see display.cpp), so that nothing of
+// it goes at exit before the application object, which closes it
+// (platform::shutdown) once the windows are gone.
 class Connection {
 public:
     bool open(String& error);
@@ -77,25 +64,24 @@ public:
     ::Window root = 0;
     Visual* visual = nullptr;
     Colormap colormap = 0;
-    GC gc = nullptr;  // for dashed lines, which Xft does not draw
+    GC gc = nullptr;  // for dotted lines, which Xft does not draw
     Atom atoms[AtomCount] = {};
-    Palette palette;
+    Colours colours;
     platform::Window* windows = nullptr;  // every live window
     bool keyRepeatSet = false;
-    bool formPainted = false;    // the first paint of a form is out
+    bool formShown = false;      // a form's first paint is out, or nothing of it shows
     bool bridgeStarted = false;  // the screen reader bridge has looked for its bus
-    // SIGTERM and SIGINT, caught from the start of the process on (see
-    // signals.cpp): a signal writes to the pipe, which the loop polls.
-    int wakeRead = -1;
-    int wakeWrite = -1;
-    std::atomic<bool> looping{false};  // lock-free: safe in a signal handler
 
     // A protocol error that the code asking for it expects (see trap()).
     bool trapping = false;
     int trappedError = 0;
     bool reportedError = false;  // the one line for unexpected errors
 };
+static_assert(std::is_trivially_destructible<Connection>::value, "the connection is closed, never destroyed");
 Connection& conn();
+
+// The pixel of a colour; a colour the screen cannot show is fatal.
+const XftColor& colour(TColor c);
 
 // Runs `request` and waits for the server's answer; the X error it gave,
 // or 0. For requests about windows that may be gone.
@@ -145,30 +131,34 @@ private:
     bool uncleared_ = false;
 };
 
-// How a button was last drawn, so that a state changed and changed back
-// costs no paint.
-struct ButtonLook {
-    bool hot = false, down = false, focused = false;
-    bool operator==(const ButtonLook& o) const { return hot == o.hot && down == o.down && focused == o.focused; }
-};
-
 }  // namespace x11
 
 struct platform::Window {
     ::Window xid = 0;
     TWinControl* control = nullptr;
+    TForm* form = nullptr;              // a form's window: its form
+    platform::Window* parent = nullptr;  // a control's: its parent's
     x11::Surface surface;
-    bool isForm = false;
     bool reparented = false;  // by a window manager
     bool mapped = false;
     bool wantsFocus = false;  // forms: mapped, the keyboard not yet asked for
     bool iconSet = false;
     // Painting waits until the event queue is drained.
     bool dirty = false;
-    x11::Damage damage;      // forms
-    x11::ButtonLook look;    // buttons: as drawn, when drawn is set
-    bool drawn = false;
-    long lookChanged = 0;    // buttons: when, in ms of the monotonic clock
+    // Forms: exposed, so painting shows, and painted once since; shown
+    // fully covered, so that no exposure comes until it is uncovered.
+    bool exposed = false;
+    bool painted = false;
+    bool covered = false;
+    x11::Damage damage;
+    // Controls: their pixels are lost (never painted, exposed, changed
+    // under them), so a paint must not be saved; the request number the
+    // last paint began at, before which an exposure is painted over
+    // already; when they were last invalidated, in ms of the monotonic
+    // clock.
+    bool lost = true;
+    unsigned long paintedAt = 0;
+    long invalidatedAt = 0;
     platform::Window* next = nullptr;
 };
 
@@ -179,23 +169,28 @@ struct platform::Font {
 
 struct platform::Canvas {
     XftDraw* draw = nullptr;
+    ::Window xid = 0;
+    // The areas being painted, for what is drawn with the GC; none: all.
+    const XRectangle* clip = nullptr;
+    int clipCount = 0;
 };
 
 namespace x11 {
 
 platform::Window* findWindow(::Window xid);
-// Paints the windows marked dirty: forms first, flushed, then buttons. A
-// button whose pixels are all there but whose look changed waits until its
-// look has held for a moment: the pointer entering a button is mostly the
-// motion that moves it away at once. The milliseconds until such a paint
-// is due, or -1 when none waits.
+// The form a window is of: its own, or its parent's.
+platform::Window* formWindow(platform::Window* w);
+// Paints the windows marked dirty, once the queue is drained: forms first,
+// flushed, then controls. A control is not painted before its form's first
+// paint, and once painted, a control whose pixels are all there but whose
+// look changed waits until its look has held for a moment: the pointer
+// entering a button is mostly the motion that moves it away at once. The
+// milliseconds until such a paint is due, or -1 when none waits.
 int paintDirty();
 // Milliseconds of the monotonic clock.
 long nowMs();
 // Sets _NET_WM_ICON from the application icon the program carries.
 void setIcon(::Window xid);
-// Empties the signal pipe; true when a signal came.
-bool takeSignals();
 // Control characters of s as escapes, so that a message stays one line.
 String escaped(StrView s);
 

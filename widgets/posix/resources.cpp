@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "../embedded.h"
 #include "../platform.h"
+#include "embedded.h"
 
 StrView platform::findResource(const char* name) {
     for (const EmbeddedResource* r = embeddedResources; r->name; ++r)

@@ -1,0 +1,18 @@
+#pragma once
+// SIGTERM and SIGINT, for the event loop of a Unix backend. They are caught
+// from the start of the process, before the connection to the windowing
+// system is even tried: until the loop runs there is nothing to close and
+// nothing to lose, and the process ends at once with status 0; while it
+// runs a signal makes a descriptor readable, which the loop polls beside
+// its connection.
+
+namespace posix {
+
+// The descriptor a signal makes readable.
+int signalFd();
+// The loop runs (true), or no longer runs (false).
+void setLooping(bool looping);
+// Empties the descriptor; true when a signal came since the last call.
+bool takeSignals();
+
+}  // namespace posix
