@@ -52,3 +52,4 @@ platform::Size platform::textExtent(Font* f, StrView text) {
 void platform::drawText(Canvas&, Font*, int, int, StrView) {}
 
 void platform::run(TApplication&) {}
+void platform::wake() {}

@@ -72,12 +72,13 @@ enum class Op {
     Focus,
     Invalidate,
     DrawText,
-    Run
+    Run,
+    Wake
 };
 
 struct Call {
     Op op;
-    platform::Window* window;  // null for Initialize, Shutdown, Run
+    platform::Window* window;  // null for Initialize, Shutdown, Run, Wake
     int left = 0, top = 0, width = 0, height = 0;  // SetBounds; DrawText's place
     std::string text;                              // SetText, DrawText
     platform::Font* font = nullptr;                // SetFont, DrawText

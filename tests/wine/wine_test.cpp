@@ -279,6 +279,51 @@ TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
     });
 }
 
+// Another process may send what Windows itself sends. A close ends the
+// program at once, not when some later message happens to wake it.
+TEST_F(WineTest, CloseSentByAnotherProcessEndsTheProgramAtOnce) {
+    const Case cases[] = {
+        {"WM_CLOSE", [this] { EXPECT_TRUE(probe().send("close")); }},
+        {"WM_SYSCOMMAND SC_CLOSE", [this] { EXPECT_TRUE(probe().send("sysclose")); }},
+    };
+    eachInAFreshRun(cases, [this] {
+        std::optional<e2e::ExitStatus> s = program_->wait(std::chrono::seconds(1));
+        ASSERT_TRUE(s) << "still running a second after the close was handled";
+        EXPECT_TRUE(s->success()) << s->describe() << "; " << stderrOf();
+    });
+}
+
+// WM_DESTROY and WM_NCDESTROY sent by another process destroy nothing: the
+// form and both buttons go on working, and the end is clean.
+TEST_F(WineTest, DestroyMessagesSentByAnotherProcessChangeNothing) {
+    for (const char* message : {"destroy", "ncdestroy"})
+        for (std::optional<int> child : {std::optional<int>(), std::optional<int>(0), std::optional<int>(1)}) {
+            SCOPED_TRACE(std::string(message) + " to " + (child ? "child " + std::to_string(*child) : "the form"));
+            EXPECT_TRUE(probe().send(message, child));
+        }
+    FormState s = waitFor([](const FormState&) { return true; }, "the window after the messages");
+    EXPECT_EQ(s.form.text, "Form1");
+    ASSERT_EQ(s.children.size(), 2u);
+    EXPECT_EQ(s.children[0].text, "Да");
+    EXPECT_EQ(s.children[1].text, "Нет");
+
+    moveTo({10, 10});
+    moveTo(centre(kNo));
+    const Rect jumped = jumps(1)[0];
+    waitForNoAt(jumped);
+    // Painted afresh where it landed, caption and all: the window's text is
+    // still there.
+    const Rect inside{jumped.x + 5, jumped.y + 5, jumped.width - 10, jumped.height - 10};
+    EXPECT_TRUE(e2e::waitUntil([&] { return !testkit::inkOf(x().image(window_, inside), {}, testkit::dark).empty(); }))
+        << "no caption on Нет";
+    x().tap(XK_Tab);
+    waitForFocus(1);
+    moveTo(centre(kYes));
+    x().click();
+    EXPECT_TRUE(endsWithStatus0());
+    EXPECT_EQ(program_->stderrText(), "");
+}
+
 // The first jumps land where they land on Linux. Windows reports a window
 // that moves under a still pointer as motion: that is no movement and moves
 // nothing (Wine sends no such message itself: the probe sends it, as Windows

@@ -172,6 +172,11 @@ void TApplication::FormCreated(TForm& form) {
     if (!mainForm_) mainForm_ = &form;
 }
 
+void TApplication::Terminate() {
+    terminated_ = true;
+    platform::wake();
+}
+
 void TApplication::Run() {
     if (!mainForm_) return;
     mainForm_->Show();

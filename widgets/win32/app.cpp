@@ -64,6 +64,7 @@ HICON loadIcon(int width, int height, String& error) {
 bool platform::initialize(String& error) {
     win32::Module& m = win32::module();
     m.instance = GetModuleHandleW(nullptr);
+    m.thread = GetCurrentThreadId();
     if (!m.instance) {
         error = "cannot find the program's own module: ";
         error.append(win32::errorText(GetLastError()));

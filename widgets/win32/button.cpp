@@ -60,6 +60,7 @@ ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {
 
 LRESULT CALLBACK ButtonWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
     auto* w = reinterpret_cast<ButtonWindow*>(self);
+    if ((msg == WM_DESTROY || msg == WM_NCDESTROY) && !win32::destroyingHere()) return 0;
     if (msg == WM_NCDESTROY) {
         if (!RemoveWindowSubclass(hwnd, Proc, kSubclassId)) win32::fail("cannot remove a button's subclass");
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

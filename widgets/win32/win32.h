@@ -52,6 +52,7 @@ struct Module {
     HICON smallIcon = nullptr;
     ATOM formClass = 0;
     int nextControlId = 100;    // clear of IDOK, IDCANCEL and the like
+    DWORD thread = 0;           // the one that runs the loop
     // Windows are being destroyed, their controls with them: what Windows
     // sends meanwhile (focus, activation) must not call up into the core.
     int destroying = 0;
@@ -111,6 +112,12 @@ private:
     void OnMouseMove(WPARAM keys, POINT client);
     void OnSetFocus();
 };
+
+// Whether a WM_DESTROY or WM_NCDESTROY comes of our own DestroyWindow. The
+// same messages sent by another thread or process destroy nothing: they are
+// answered and go no further, as the default procedures would free what the
+// window still needs (its text, a button's state).
+bool destroyingHere();
 
 // Pointer motion. Windows also reports motion when a window moves under a
 // still pointer; only a change of the pointer's screen position counts.

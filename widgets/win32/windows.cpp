@@ -19,6 +19,8 @@ void platform::destroyWindow(Window* w) {
     if (!destroyed) win32::fail("cannot destroy a window");
 }
 
+bool win32::destroyingHere() { return module().destroying > 0 && InSendMessageEx(nullptr) == ISMEX_NOSEND; }
+
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
     if (!SetWindowPos(w->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
         win32::fail("cannot move a window");

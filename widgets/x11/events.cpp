@@ -300,3 +300,6 @@ void platform::run(TApplication& app) {
     XFlush(c.dpy);
     c.looping = false;
 }
+
+// Handlers run only from this loop, which looks at the flag after each.
+void platform::wake() {}
