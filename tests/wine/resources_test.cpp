@@ -281,19 +281,22 @@ TEST_F(WindowsExe, CarriesVersionInformationInTheBlockExplorerShows) {
     EXPECT_NE(copyright.find("The opros developers"), std::string::npos) << copyright;
 }
 
+// And not even those of Windows that only a screen reader needs: they are
+// loaded when one asks.
 TEST_F(WindowsExe, IsAGuiProgramThatNeedsNoDllBeyondWindows) {
     std::string headers = tool({"x86_64-w64-mingw32-objdump", "-p", exe()});
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos) << "not built for the GUI subsystem";
 
     const std::set<std::string> windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll",
-                                           "oleacc.dll", "oleaut32.dll"};
+                                           "advapi32.dll", "shell32.dll", "uxtheme.dll"};
+    const std::set<std::string> onDemand = {"ole32.dll", "oleacc.dll", "oleaut32.dll"};
     std::regex dll(R"(DLL Name: (\S+))");
     int imports = 0;
     for (std::sregex_iterator m(headers.begin(), headers.end(), dll), end; m != end; ++m, ++imports) {
         std::string name = (*m)[1];
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(windows.count(name)) << name << " is not a DLL of Windows: link it statically";
+        if (onDemand.count(name)) ADD_FAILURE() << name << " is imported: it is to be loaded when a screen reader asks";
+        else EXPECT_TRUE(windows.count(name)) << name << " is not a DLL of Windows: link it statically";
     }
     EXPECT_GT(imports, 0) << headers;
 }

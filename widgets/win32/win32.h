@@ -67,6 +67,9 @@ Module& module();
 [[noreturn]] void fail(StrView what);
 // The system's text for an error code, in UTF-8.
 String errorText(DWORD code);
+// A failure the program goes on from: one line "PROGRAM: MESSAGE" on
+// standard error, where there is one.
+void warn(StrView message);
 
 class FormWindow final : public platform::Window {
 public:
