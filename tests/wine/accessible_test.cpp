@@ -308,4 +308,34 @@ TEST_F(AccessibleTest, WithoutTheMsaaLibrariesTheProgramWorksOnAndSaysSoOnce) {
     EXPECT_EQ(err.rfind("opros: cannot load oleacc.dll: ", 0), 0u) << err;
 }
 
+// Clients work in the screen's device pixels: at another DPI the objects
+// are where they are painted, scaled, and a point finds what is there.
+class AccessibleDpiTest : public wine::AtDpi<AccessibleTest> {
+protected:
+    Rect onScreenDevice(Rect inForm) const {
+        Rect form = device(kForm), r = device(inForm);
+        return {form.x + r.x, form.y + r.y, r.width, r.height};
+    }
+};
+
+TEST_P(AccessibleDpiTest, ObjectsAreWherePaintedInDevicePixels) {
+    SCOPED_TRACE(::testing::PrintToString(tree_));
+    EXPECT_EQ(tree_.self.location, std::optional<Rect>(device(kForm)));
+    ASSERT_EQ(tree_.children.size(), 3u);
+    EXPECT_EQ(tree_.children[0].read().location, std::optional<Rect>(onScreenDevice(kYes)));
+    EXPECT_EQ(tree_.children[1].read().location, std::optional<Rect>(onScreenDevice(kNo)));
+    EXPECT_EQ(tree_.children[2].read().location, std::optional<Rect>(onScreenDevice(kLabel)));
+
+    // Beyond the logical box, inside the device one: only a client that
+    // maps hit tests in device pixels finds the question there.
+    const Rect question = onScreenDevice(kLabel);
+    std::optional<Accessible> a = at({question.x + question.width - 3, question.y + question.height - 3});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role, ROLE_SYSTEM_STATICTEXT) << *a;
+    EXPECT_EQ(a->name, kQuestion) << *a;
+}
+
+INSTANTIATE_TEST_SUITE_P(LogPixels, AccessibleDpiTest, ::testing::Values(144, 192),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(WindowsExe, CarriesTheIconInSixSizesOf32BitsTheLargestAsPng) {
     }
 }
 
-TEST_F(WindowsExe, ManifestAsksForThemedControlsAndNoElevation) {
+TEST_F(WindowsExe, ManifestAsksForThemedControlsPerMonitorDpiAndNoElevation) {
     std::string manifest = resource("24", "1", true);  // RT_MANIFEST, the process's
     ASSERT_FALSE(manifest.empty()) << "no manifest (resource type 24, id 1)";
     // Each element as one string, its attributes in any order.
@@ -135,6 +135,27 @@ TEST_F(WindowsExe, ManifestAsksForThemedControlsAndNoElevation) {
     EXPECT_TRUE(has(controls, "processorArchitecture=\"*\"")) << controls[0];
     EXPECT_TRUE(has(controls, "type=\"win32\"")) << controls[0];
     EXPECT_NE(manifest.find("<dependentAssembly>"), std::string::npos) << "the common controls are no dependency";
+
+    // Each window at its monitor's DPI, scaled by the program itself: the
+    // setting of Windows 10, and the older one that systems before it read.
+    // Each counts only in its own namespace.
+    struct {
+        const char* name;
+        const char* xmlns;
+        const char* value;
+    } const dpi[] = {
+        {"dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2"},
+        {"dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true/pm"},
+    };
+    for (const auto& d : dpi) {
+        std::smatch m;
+        std::string name = d.name;
+        ASSERT_TRUE(std::regex_search(manifest, m, std::regex("<" + name + R"(\b([^>]*)>([^<]*)</)" + name + ">")))
+            << "no " << name << " in " << manifest;
+        EXPECT_NE(m[1].str().find(std::string("xmlns=\"") + d.xmlns + "\""), std::string::npos) << m[0];
+        EXPECT_EQ(m[2].str().rfind(d.value, 0), 0u) << m[0];
+    }
+    EXPECT_NE(manifest.find("<windowsSettings>"), std::string::npos);
 
     auto level = element("requestedExecutionLevel", "");
     ASSERT_EQ(level.size(), 1u) << manifest;

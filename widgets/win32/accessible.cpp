@@ -110,16 +110,19 @@ LONG graphicIndex(const TWinControl& parent, const TControl& child) {
     return -1;
 }
 
-// What a graphic control is, from the core's model alone.
+// Where a graphic control is, from the core's model alone, in the screen's
+// device pixels, which clients work in.
 HRESULT graphicLocation(const TControl& c, LONG* x, LONG* y, LONG* width, LONG* height) {
     TWinControl* parent = c.Parent();
     if (!parent || !parent->HandleAllocated()) return CO_E_OBJNOTCONNECTED;
-    POINT p = {c.Left(), c.Top()};
-    if (!ClientToScreen(parent->Handle()->hwnd, &p)) return E_FAIL;
+    const platform::Window& window = *parent->Handle();
+    RECT r = deviceRect(window.Scale(), c.Left(), c.Top(), c.Width(), c.Height());
+    POINT p = {r.left, r.top};
+    if (!ClientToScreen(window.hwnd, &p)) return E_FAIL;
     *x = p.x;
     *y = p.y;
-    *width = c.Width();
-    *height = c.Height();
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
     return S_OK;
 }
 

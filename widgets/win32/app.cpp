@@ -78,6 +78,7 @@ bool platform::initialize(String& error) {
     win32::Module& m = win32::module();
     m.instance = GetModuleHandleW(nullptr);
     m.thread = GetCurrentThreadId();
+    win32::findDpiCalls();
     if (!m.instance) {
         error = "cannot find the program's own module: ";
         error.append(win32::errorText(GetLastError()));

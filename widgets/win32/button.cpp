@@ -18,23 +18,24 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-WPARAM fontOf(const TControl& c) { return reinterpret_cast<WPARAM>(c.DrawingFont().Handle()->handle); }
 
 }  // namespace
 
-ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
+ButtonWindow* ButtonWindow::create(TButton& button, const platform::Window& parent) {
     win32::Module& m = win32::module();
     int id = m.nextControlId++;
     win32::WideString caption(button.Caption());
+    auto* w = new ButtonWindow;
+    w->control = &button;
+    w->dpi = parent.dpi;
+    RECT r = w->ToDevice(button.Left(), button.Top(), button.Width(), button.Height());
     // Children are created at the bottom of the Z order, which makes
     // creation order the tab order.
     HWND hwnd = CreateWindowExW(0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                button.Left(), button.Top(), button.Width(), button.Height(), parent,
+                                r.left, r.top, r.right - r.left, r.bottom - r.top, parent.hwnd,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m.instance, nullptr);
     if (!hwnd) win32::fail(String::format("cannot create the button %s", button.Name().c_str()));
-    auto* w = new ButtonWindow;
     w->hwnd = hwnd;
-    w->control = &button;
     if (!SetWindowSubclass(hwnd, Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(w)))
         win32::fail(String::format("cannot subclass the button %s", button.Name().c_str()));
     // The user data is the creator's to use; it finds the object from the
@@ -42,13 +43,14 @@ ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
     SetLastError(0);
     if (!SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w)) && GetLastError() != 0)
         win32::fail(String::format("cannot tie the button %s to its window", button.Name().c_str()));
-    SendMessageW(hwnd, WM_SETFONT, fontOf(button), FALSE);
+    platform::Font* font = button.DrawingFont().Handle();
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontAt(*font, w->dpi)), FALSE);
     return w;
 }
 
 platform::Window* platform::createButton(TButton& button, Window* parent) {
     if (!parent) fatal(String::format("%s has no parent window", button.Name().c_str()));
-    return ButtonWindow::create(button, parent->hwnd);
+    return ButtonWindow::create(button, *parent);
 }
 
 ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {
@@ -92,7 +94,7 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
+void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(*this, keys, client); }
 
 // Tab, a click, or the system moved the focus here.
 void ButtonWindow::OnSetFocus() { upcall::focused(*control); }

@@ -13,10 +13,12 @@
 //   window-probe dialog        the title and text of a message box, whose
 //                              OK it then presses
 //   window-probe send MESSAGE [INDEX]
-//                              MESSAGE (close, sysclose, destroy, ncdestroy)
-//                              sent, not posted, to the window or to its
-//                              INDEXth child, as another process may; returns
-//                              once the program has handled it
+//                              MESSAGE (close, sysclose, destroy, ncdestroy,
+//                              dpichanged, syscolorchange, themechanged,
+//                              settingchange) sent, not posted, to the
+//                              window or to its INDEXth child, as another
+//                              process (or the system) may; returns once the
+//                              program has handled it
 //
 // Exit status 0; 2 when there is no such window; 1 on bad usage.
 
@@ -119,17 +121,24 @@ int dialog() {
     return 0;
 }
 
-// What another process may send, and how.
+// What another process may send, and how. WM_DPICHANGED says 192 dpi and
+// points at a rectangle in this process, as a sender's would.
+RECT suggested = {0, 0, 100, 100};
 struct Sent {
     const wchar_t* name;
     UINT message;
     WPARAM wp;
+    LPARAM lp;
 };
-constexpr Sent kSent[] = {
-    {L"close", WM_CLOSE, 0},
-    {L"sysclose", WM_SYSCOMMAND, SC_CLOSE},
-    {L"destroy", WM_DESTROY, 0},
-    {L"ncdestroy", WM_NCDESTROY, 0},
+const Sent kSent[] = {
+    {L"close", WM_CLOSE, 0, 0},
+    {L"sysclose", WM_SYSCOMMAND, SC_CLOSE, 0},
+    {L"destroy", WM_DESTROY, 0, 0},
+    {L"ncdestroy", WM_NCDESTROY, 0, 0},
+    {L"dpichanged", 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested)},  // WM_DPICHANGED
+    {L"syscolorchange", WM_SYSCOLORCHANGE, 0, 0},
+    {L"themechanged", 0x031A, 0, 0},  // WM_THEMECHANGED
+    {L"settingchange", WM_SETTINGCHANGE, 0, 0},
 };
 
 int send(HWND form, int argc, wchar_t** argv) {
@@ -146,7 +155,7 @@ int send(HWND form, int argc, wchar_t** argv) {
     }
     DWORD_PTR result = 0;
     // A program that ends meanwhile still answers (or its window goes).
-    SendMessageTimeoutW(target, what->message, what->wp, 0, SMTO_NORMAL, 5000, &result);
+    SendMessageTimeoutW(target, what->message, what->wp, what->lp, SMTO_NORMAL, 5000, &result);
     return 0;
 }
 
