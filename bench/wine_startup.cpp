@@ -55,8 +55,11 @@ public:
         double t0 = now();
         std::unique_ptr<e2e::Process> p = prefix_.start({exe});
         while (darkPixels(display_, kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight) < 300) {
-            if (!p->running() || now() - t0 > 60) {
-                std::fprintf(stderr, "bench: %s did not show its window\n%s", exe.c_str(), p->stderrText().c_str());
+            bool ended = !p->running();
+            if (ended || now() - t0 > 60) {
+                std::fprintf(stderr, "bench: %s did not show its window (%s)\n%s", exe.c_str(),
+                             ended ? p->status()->describe().c_str() : "still running after 60 s",
+                             p->stderrText().c_str());
                 std::exit(1);
             }
             sleepFor(0.0005);
@@ -134,6 +137,18 @@ int main(int argc, char** argv) {
         }
     std::printf("Wine start-up, %d runs each%s, after a warm-up run\n\n", runs, series.size() > 1 ? " in turn" : "");
     for (const Series& s : series) print(s);
+    if (series.size() > 1) {
+        // Single runs vary more than the difference: pair by pair.
+        auto minus = [](const std::vector<double>& a, const std::vector<double>& b) {
+            std::vector<double> d;
+            for (std::size_t i = 0; i < a.size(); ++i) d.push_back(a[i] - b[i]);
+            return d;
+        };
+        std::printf("The second less the first, pair by pair\n");
+        line("time to visible", "ms", minus(series[1].visible, series[0].visible));
+        line("CPU time once up", "ms", minus(series[1].cpu, series[0].cpu));
+        line("resident memory once up", "kB", minus(series[1].rss, series[0].rss));
+    }
 
     // The first request of a screen reader: what loading the MSAA libraries
     // and serving the tree costs, once.
