@@ -78,12 +78,12 @@ bool platform::initialize(String& error) {
     win32::Module& m = win32::module();
     m.instance = GetModuleHandleW(nullptr);
     m.thread = GetCurrentThreadId();
-    win32::findDpiCalls();
     if (!m.instance) {
         error = "cannot find the program's own module: ";
         error.append(win32::errorText(GetLastError()));
         return false;
     }
+    win32::findDpiCalls();
     // Version 6, which the manifest asks for, draws the themed controls.
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES};
     if (!InitCommonControlsEx(&icc)) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-
 }  // namespace
 
 ButtonWindow* ButtonWindow::create(TButton& button, const platform::Window& parent) {

@@ -103,7 +103,7 @@ void warn(StrView message);
 // A logical place and size in device pixels (windows.cpp).
 RECT deviceRect(TScale scale, int left, int top, int width, int height);
 
-// Looks up the calls above, at start-up.
+// Looks up the calls of Windows 10 that Module keeps, at start-up.
 void findDpiCalls();
 // What a system-aware program is drawn at: the screen's DPI.
 UINT screenDpi();
