@@ -99,5 +99,9 @@ void drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor color)
 // Application.Run: takes and dispatches events until the application has
 // been told to terminate, then dispatches what is already queued.
 void run(TApplication& app);
+// The application has been told to terminate: run() must see it soon, even
+// when that was said inside a message another process sent, which leaves
+// nothing in the queue to end the wait.
+void wake();
 
 }  // namespace platform

@@ -58,3 +58,4 @@ void platform::frameRect(Canvas&, const TRect&, int, TColor, TLineStyle) {}
 void platform::drawText(Canvas&, Font*, int, int, StrView, TColor) {}
 
 void platform::run(TApplication&) {}
+void platform::wake() {}

@@ -267,6 +267,8 @@ void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TCo
 
 void platform::run(TApplication& /*app*/) { record(fake::Op::Run, nullptr); }
 
+void platform::wake() { record(fake::Op::Wake, nullptr); }
+
 // ---- what tests see
 
 std::vector<fake::Call> fake::paint(platform::Window* w, TRect dirty) {

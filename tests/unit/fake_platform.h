@@ -80,12 +80,13 @@ enum class Op {
     FillRect,
     FrameRect,
     DrawText,
-    Run
+    Run,
+    Wake
 };
 
 struct Call {
     Op op;
-    platform::Window* window;  // null for Initialize, Shutdown, Run
+    platform::Window* window;  // null for Initialize, Shutdown, Run, Wake
     // SetBounds; the drawing calls' rectangle, DrawText's place
     int left = 0, top = 0, width = 0, height = 0;
     std::string text;                      // SetText, DrawText

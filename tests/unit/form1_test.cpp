@@ -191,9 +191,11 @@ TEST_F(Form1Test, BindsEachEventToItsHandler) {
     f.Button1->MouseMove(TShiftState(), 1, 1);
     EXPECT_TRUE(fake::calls().empty());
 
-    // "Да" clicked: Close on the main form tells the application to end.
+    // "Да" clicked: Close on the main form tells the application to end,
+    // and wakes its loop, which may be waiting for a message.
     f.Button1->Click();
     EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(fake::callsOf(Op::Wake).size(), 1u);
 }
 
 TEST_F(Form1Test, YesHidesAFormThatIsNotTheMainOne) {

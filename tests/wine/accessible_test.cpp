@@ -2,8 +2,10 @@
 // accessible-probe.exe, in the same prefix, reads the window's objects from
 // another process, as a screen reader does.
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -274,5 +276,66 @@ TEST_F(AccessibleTest, DefaultActionOnNoDoesNothingOnTheQuestionFailsOnYesEndsWi
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(status->success()) << status->describe() << "; its standard error: " << program_->stderrText();
 }
+
+// Where the system's MSAA libraries cannot be loaded (here Wine is told to
+// refuse oleacc to the program alone), the program works on without its
+// bridge: a client gets Windows' own view of the window, and the program
+// says so once, however often it is asked.
+TEST_F(AccessibleTest, WithoutTheMsaaLibrariesTheProgramWorksOnAndSaysSoOnce) {
+    TearDown();
+    program_ = prefix_->start({program()}, {"WINEDLLOVERRIDES=mscoree,mshtml=;oleacc=d"});
+    ASSERT_TRUE(program_->started()) << program_->error();
+    e2e::XClient x(prefix_->server().display());
+    ASSERT_TRUE(x.ok()) << x.error();
+    Window window = None;
+    ASSERT_TRUE(e2e::waitUntil([&] { return (window = x.findClient(0, "opros.exe")) && x.inputFocus() == window; },
+                               kStartTimeout))
+        << "no window of opros.exe with the keyboard; its standard error: " << program_->stderrText();
+
+    std::optional<Tree> t;
+    for (int i = 0; i < 3; ++i) t = tree();
+    ASSERT_TRUE(t) << "the window cannot be read at all; its standard error: " << program_->stderrText();
+    SCOPED_TRACE(::testing::PrintToString(*t));
+    EXPECT_EQ(t->self.name, "Form1");
+    EXPECT_EQ(t->children.size(), 2u) << "the buttons alone, as Windows knows them";
+
+    x.tap(XK_space);  // on Да
+    std::optional<e2e::ExitStatus> status = program_->wait();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(status->success()) << status->describe();
+    const std::string err = program_->stderrText();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("opros: cannot load oleacc.dll: ", 0), 0u) << err;
+}
+
+// Clients work in the screen's device pixels: at another DPI the objects
+// are where they are painted, scaled, and a point finds what is there.
+class AccessibleDpiTest : public wine::AtDpi<AccessibleTest> {
+protected:
+    Rect onScreenDevice(Rect inForm) const {
+        Rect form = device(kForm), r = device(inForm);
+        return {form.x + r.x, form.y + r.y, r.width, r.height};
+    }
+};
+
+TEST_P(AccessibleDpiTest, ObjectsAreWherePaintedInDevicePixels) {
+    SCOPED_TRACE(::testing::PrintToString(tree_));
+    EXPECT_EQ(tree_.self.location, std::optional<Rect>(device(kForm)));
+    ASSERT_EQ(tree_.children.size(), 3u);
+    EXPECT_EQ(tree_.children[0].read().location, std::optional<Rect>(onScreenDevice(kYes)));
+    EXPECT_EQ(tree_.children[1].read().location, std::optional<Rect>(onScreenDevice(kNo)));
+    EXPECT_EQ(tree_.children[2].read().location, std::optional<Rect>(onScreenDevice(kLabel)));
+
+    // Beyond the logical box, inside the device one: only a client that
+    // maps hit tests in device pixels finds the question there.
+    const Rect question = onScreenDevice(kLabel);
+    std::optional<Accessible> a = at({question.x + question.width - 3, question.y + question.height - 3});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role, ROLE_SYSTEM_STATICTEXT) << *a;
+    EXPECT_EQ(a->name, kQuestion) << *a;
+}
+
+INSTANTIATE_TEST_SUITE_P(LogPixels, AccessibleDpiTest, ::testing::Values(144, 192),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

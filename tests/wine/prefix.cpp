@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace wine {
@@ -20,7 +21,7 @@ std::string findInPath(const std::string& name) {
     return "";
 }
 
-Prefix::Prefix() {
+Prefix::Prefix(const std::vector<std::string>& xvfbOptions) {
     wine_ = findInPath("wine");
     wineserver_ = findInPath("wineserver");
     if (wine_.empty() || wineserver_.empty()) {
@@ -33,7 +34,7 @@ Prefix::Prefix() {
         return;
     }
     dir_ = dir;
-    server_ = std::make_unique<e2e::XServer>(e2e::WindowManager::Openbox);
+    server_ = std::make_unique<e2e::XServer>(e2e::WindowManager::Openbox, xvfbOptions);
     if (!server_->ok()) {
         error_ = "X server: " + server_->error();
         return;
@@ -66,11 +67,18 @@ Prefix::~Prefix() {
     }
 }
 
-std::vector<std::string> Prefix::environment() const {
-    std::vector<std::string> changes = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
-                                        // No offer to install Mono or Gecko.
-                                        "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
-    return server_ ? server_->environment(changes) : e2e::environmentWith(changes);
+std::vector<std::string> Prefix::environment(const std::vector<std::string>& changes) const {
+    std::vector<std::string> all = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
+                                    // No offer to install Mono or Gecko.
+                                    "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
+    // The caller's change of a variable replaces the prefix's own.
+    for (const std::string& c : changes) {
+        std::string name = c.substr(0, c.find('=')) + "=";
+        all.erase(std::remove_if(all.begin(), all.end(), [&](const std::string& a) { return a.rfind(name, 0) == 0; }),
+                  all.end());
+        all.push_back(c);
+    }
+    return server_ ? server_->environment(all) : e2e::environmentWith(all);
 }
 
 bool Prefix::step(const std::vector<std::string>& programAndArgs, const char* what) {
@@ -86,10 +94,11 @@ bool Prefix::step(const std::vector<std::string>& programAndArgs, const char* wh
     return true;
 }
 
-std::unique_ptr<e2e::Process> Prefix::start(const std::vector<std::string>& programAndArgs) {
+std::unique_ptr<e2e::Process> Prefix::start(const std::vector<std::string>& programAndArgs,
+                                            const std::vector<std::string>& changes) {
     std::vector<std::string> argv = {wine_};
     argv.insert(argv.end(), programAndArgs.begin(), programAndArgs.end());
-    return std::make_unique<e2e::Process>(argv, environment());
+    return std::make_unique<e2e::Process>(argv, environment(changes));
 }
 
 std::optional<Run> Prefix::run(const std::vector<std::string>& programAndArgs) {

@@ -20,9 +20,10 @@ struct Run {
 
 class Prefix {
 public:
-    // Xvfb and openbox, `wineboot -i`, the font replacements, and a
-    // wineserver that stays until the end. ok() tells whether all came up.
-    Prefix();
+    // Xvfb (with any further options given) and openbox, `wineboot -i`, the
+    // font replacements, and a wineserver that stays until the end. ok()
+    // tells whether all came up.
+    explicit Prefix(const std::vector<std::string>& xvfbOptions = {});
     // Stops the wineserver of the prefix, then the X server, and removes the
     // folder.
     ~Prefix();
@@ -33,13 +34,16 @@ public:
     const std::string& error() const { return error_; }
     e2e::XServer& server() { return *server_; }
 
-    // Starts a Windows program in the prefix: `wine PROGRAM ARGS...`.
-    std::unique_ptr<e2e::Process> start(const std::vector<std::string>& programAndArgs);
+    // Starts a Windows program in the prefix: `wine PROGRAM ARGS...`, with
+    // the environment's `changes` (see e2e::environmentWith) on top of the
+    // prefix's own.
+    std::unique_ptr<e2e::Process> start(const std::vector<std::string>& programAndArgs,
+                                        const std::vector<std::string>& changes = {});
     // Runs one to its end; nothing when it has not ended in time.
     std::optional<Run> run(const std::vector<std::string>& programAndArgs);
 
 private:
-    std::vector<std::string> environment() const;
+    std::vector<std::string> environment(const std::vector<std::string>& changes = {}) const;
     bool step(const std::vector<std::string>& programAndArgs, const char* what);
 
     std::string dir_;

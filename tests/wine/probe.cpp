@@ -101,6 +101,13 @@ std::optional<MessageBox> Probe::messageBox() {
     return MessageBox{f["title"], f["text"]};
 }
 
+bool Probe::send(const std::string& message, std::optional<int> index) {
+    std::vector<std::string> argv = {path_, "send", message};
+    if (index) argv.push_back(std::to_string(*index));
+    std::optional<Run> r = prefix_.run(argv);
+    return r && r->status.success();
+}
+
 bool Probe::close() {
     std::optional<Run> r = prefix_.run({path_, "close"});
     return r && r->status.success();

@@ -47,6 +47,11 @@ public:
     bool click(int index);
     // WM_CLOSE to the window, as the taskbar sends it.
     bool close();
+    // A message sent to the window, or to its child at `index`, as another
+    // process (or the system) may send it: close, sysclose, destroy,
+    // ncdestroy, dpichanged, syscolorchange, themechanged, settingchange.
+    // Returns once the program has handled it.
+    bool send(const std::string& message, std::optional<int> index = std::nullopt);
     // WM_MOUSEMOVE to the child at `index` at where the pointer rests, as
     // Windows sends it when a window moves under a still pointer; returns
     // once the program has handled it.

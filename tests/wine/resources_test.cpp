@@ -113,7 +113,7 @@ TEST_F(WindowsExe, CarriesTheIconInSixSizesOf32BitsTheLargestAsPng) {
     }
 }
 
-TEST_F(WindowsExe, ManifestAsksForThemedControlsAndNoElevation) {
+TEST_F(WindowsExe, ManifestAsksForThemedControlsPerMonitorDpiAndNoElevation) {
     std::string manifest = resource("24", "1", true);  // RT_MANIFEST, the process's
     ASSERT_FALSE(manifest.empty()) << "no manifest (resource type 24, id 1)";
     // Each element as one string, its attributes in any order.
@@ -135,6 +135,27 @@ TEST_F(WindowsExe, ManifestAsksForThemedControlsAndNoElevation) {
     EXPECT_TRUE(has(controls, "processorArchitecture=\"*\"")) << controls[0];
     EXPECT_TRUE(has(controls, "type=\"win32\"")) << controls[0];
     EXPECT_NE(manifest.find("<dependentAssembly>"), std::string::npos) << "the common controls are no dependency";
+
+    // Each window at its monitor's DPI, scaled by the program itself: the
+    // setting of Windows 10, and the older one that systems before it read.
+    // Each counts only in its own namespace.
+    struct {
+        const char* name;
+        const char* xmlns;
+        const char* value;
+    } const dpi[] = {
+        {"dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", "PerMonitorV2"},
+        {"dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", "true/pm"},
+    };
+    for (const auto& d : dpi) {
+        std::smatch m;
+        std::string name = d.name;
+        ASSERT_TRUE(std::regex_search(manifest, m, std::regex("<" + name + R"(\b([^>]*)>([^<]*)</)" + name + ">")))
+            << "no " << name << " in " << manifest;
+        EXPECT_NE(m[1].str().find(std::string("xmlns=\"") + d.xmlns + "\""), std::string::npos) << m[0];
+        EXPECT_EQ(m[2].str().rfind(d.value, 0), 0u) << m[0];
+    }
+    EXPECT_NE(manifest.find("<windowsSettings>"), std::string::npos);
 
     auto level = element("requestedExecutionLevel", "");
     ASSERT_EQ(level.size(), 1u) << manifest;
@@ -281,19 +302,22 @@ TEST_F(WindowsExe, CarriesVersionInformationInTheBlockExplorerShows) {
     EXPECT_NE(copyright.find("The opros developers"), std::string::npos) << copyright;
 }
 
+// And not even those of Windows that only a screen reader needs: they are
+// loaded when one asks.
 TEST_F(WindowsExe, IsAGuiProgramThatNeedsNoDllBeyondWindows) {
     std::string headers = tool({"x86_64-w64-mingw32-objdump", "-p", exe()});
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos) << "not built for the GUI subsystem";
 
     const std::set<std::string> windows = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll",
-                                           "advapi32.dll", "shell32.dll", "ole32.dll", "uxtheme.dll",
-                                           "oleacc.dll", "oleaut32.dll"};
+                                           "advapi32.dll", "shell32.dll", "uxtheme.dll"};
+    const std::set<std::string> onDemand = {"ole32.dll", "oleacc.dll", "oleaut32.dll"};
     std::regex dll(R"(DLL Name: (\S+))");
     int imports = 0;
     for (std::sregex_iterator m(headers.begin(), headers.end(), dll), end; m != end; ++m, ++imports) {
         std::string name = (*m)[1];
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(windows.count(name)) << name << " is not a DLL of Windows: link it statically";
+        if (onDemand.count(name)) ADD_FAILURE() << name << " is imported: it is to be loaded when a screen reader asks";
+        else EXPECT_TRUE(windows.count(name)) << name << " is not a DLL of Windows: link it statically";
     }
     EXPECT_GT(imports, 0) << headers;
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "arguments.h"
+#include "geometry.h"
 #include "prefix.h"
 
 namespace wine {
@@ -38,6 +40,34 @@ protected:
     }
 
     static inline Prefix* prefix_ = nullptr;
+};
+
+// Logical pixels in device pixels at `dpi`, rounding half away from zero.
+inline int scaled(int logical, int dpi) { return (2 * logical * dpi + 96) / 192; }  // logical >= 0
+inline testkit::Rect scaled(testkit::Rect r, int dpi) {
+    return {scaled(r.x, dpi), scaled(r.y, dpi), scaled(r.width, dpi), scaled(r.height, dpi)};
+}
+
+// A suite of fixture Base whose program runs at the DPI of its parameter,
+// which Wine takes from LogPixels as each program starts.
+template <class Base>
+class AtDpi : public Base, public ::testing::WithParamInterface<int> {
+protected:
+    // Room for the window at twice its size.
+    static void SetUpTestSuite() {
+        if (Base::built()) Base::prefix_ = new Prefix({"-screen", "0", "2560x1600x24"});
+    }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Base::RequireThem());
+        std::optional<Run> r = Base::prefix_->run({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                                                   "/t", "REG_DWORD", "/d", std::to_string(dpi()), "/f"});
+        ASSERT_TRUE(r && r->status.success()) << "cannot set LogPixels: " << (r ? r->err : "reg did not end");
+        Base::SetUp();
+    }
+
+    int dpi() const { return this->GetParam(); }
+    testkit::Rect device(testkit::Rect logical) const { return scaled(logical, dpi()); }
 };
 
 }  // namespace wine

@@ -279,6 +279,83 @@ TEST_F(WineTest, NoActivatedByKeyboardOrInvokeChangesNothing) {
     });
 }
 
+// Another process may send what Windows itself sends. A close ends the
+// program at once, not when some later message happens to wake it.
+TEST_F(WineTest, CloseSentByAnotherProcessEndsTheProgramAtOnce) {
+    const Case cases[] = {
+        {"WM_CLOSE", [this] { EXPECT_TRUE(probe().send("close")); }},
+        {"WM_SYSCOMMAND SC_CLOSE", [this] { EXPECT_TRUE(probe().send("sysclose")); }},
+    };
+    eachInAFreshRun(cases, [this] {
+        std::optional<e2e::ExitStatus> s = program_->wait(std::chrono::seconds(1));
+        ASSERT_TRUE(s) << "still running a second after the close was handled";
+        EXPECT_TRUE(s->success()) << s->describe() << "; " << stderrOf();
+    });
+}
+
+// What only Windows itself sends, sent by another process, changes
+// nothing: WM_DESTROY and WM_NCDESTROY destroy nothing, WM_DPICHANGED (whose
+// rectangle is in the sender's memory) scales nothing. The form and both
+// buttons go on working, and the end is clean.
+TEST_F(WineTest, MessagesOfTheSystemSentByAnotherProcessChangeNothing) {
+    for (const char* message : {"destroy", "ncdestroy", "dpichanged"})
+        for (std::optional<int> child : {std::optional<int>(), std::optional<int>(0), std::optional<int>(1)}) {
+            SCOPED_TRACE(std::string(message) + " to " + (child ? "child " + std::to_string(*child) : "the form"));
+            EXPECT_TRUE(probe().send(message, child));
+        }
+    FormState s = waitFor([](const FormState&) { return true; }, "the window after the messages");
+    EXPECT_EQ(s.form.text, "Form1");
+    EXPECT_EQ(s.form.rect, kForm);
+    ASSERT_EQ(s.children.size(), 2u);
+    EXPECT_EQ(s.children[0].text, "Да");
+    EXPECT_EQ(s.children[1].text, "Нет");
+    EXPECT_EQ(s.children[0].rect, kYes);
+    EXPECT_EQ(s.children[1].rect, kNo);
+
+    moveTo({10, 10});
+    moveTo(centre(kNo));
+    const Rect jumped = jumps(1)[0];
+    waitForNoAt(jumped);
+    // Painted afresh where it landed, caption and all: the window's text is
+    // still there.
+    const Rect inside{jumped.x + 5, jumped.y + 5, jumped.width - 10, jumped.height - 10};
+    EXPECT_TRUE(e2e::waitUntil([&] { return !testkit::inkOf(x().image(window_, inside), {}, testkit::dark).empty(); }))
+        << "no caption on Нет";
+    x().tap(XK_Tab);
+    waitForFocus(1);
+    moveTo(centre(kYes));
+    x().click();
+    EXPECT_TRUE(endsWithStatus0());
+    EXPECT_EQ(program_->stderrText(), "");
+}
+
+// A change of the system's colours or theme repaints the whole window at
+// once, in whatever colours the system has then. (Wine keeps each process's
+// colours as they were when it started, so another process's SetSysColors
+// is not seen: what is tested is the repaint, over pixels made stale from X
+// behind the program's back.)
+TEST_F(WineTest, ColourAndThemeChangesRepaintTheWindowAtOnce) {
+    Display* d = x().display();
+    GC gc = XCreateGC(d, window_, 0, nullptr);
+    const unsigned long magenta = 0xFF00FF;
+    XSetForeground(d, gc, magenta);
+    auto isMagenta = [](e2e::Rgb p) { return p.r == 255 && p.g == 0 && p.b == 255; };
+    auto magentaIn = [&](Rect r) { return testkit::inkOf(x().image(window_, r), {}, isMagenta).count; };
+    const Rect marks[] = {{0, 0, kForm.width, kYes.y}, kYes, kNo};  // the face with the question, both buttons
+    for (const char* message : {"syscolorchange", "themechanged", "settingchange"}) {
+        SCOPED_TRACE(message);
+        for (const Rect& r : marks) XFillRectangle(d, window_, gc, r.x, r.y, unsigned(r.width), unsigned(r.height));
+        x().sync();
+        ASSERT_GT(magentaIn(marks[0]), 0) << "the marks did not take";
+        EXPECT_TRUE(probe().send(message));
+        for (const Rect& r : marks)
+            EXPECT_TRUE(e2e::waitUntil([&] { return magentaIn(r) == 0; }, std::chrono::seconds(2)))
+                << "not repainted: " << r;
+    }
+    XFreeGC(d, gc);
+    EXPECT_TRUE(program_->running());
+}
+
 // The first jumps land where they land on Linux. Windows reports a window
 // that moves under a still pointer as motion: that is no movement and moves
 // nothing (Wine sends no such message itself: the probe sends it, as Windows
@@ -373,5 +450,93 @@ TEST_F(WineTest, MissingDescriptionIsReportedInAMessageBox) {
     EXPECT_NE(program_->stderrText().find("opros: " + why + "\n"), std::string::npos) << stderrOf();
     EXPECT_FALSE(probe().state()) << "a window came up";
 }
+
+// ---- at other DPIs
+
+using wine::scaled;
+
+// At another DPI every place is the same in logical pixels, and device
+// pixels are scaled.
+class WineDpiTest : public wine::AtDpi<WineTest> {
+protected:
+    // A device point of the form's client area, on the screen.
+    void moveToDevice(Point inForm) {
+        Rect form = device(kForm);
+        x().moveTo({form.x + inForm.x, form.y + inForm.y});
+    }
+};
+
+TEST_P(WineDpiTest, WindowControlsAndTextStandAtTheirPlacesInDevicePixels) {
+    EXPECT_EQ(x().onScreen(window_), std::optional<Rect>(device(kForm))) << "as X shows it";
+    EXPECT_EQ(state_.form.rect, device(kForm)) << "as Win32 has it";
+    ASSERT_EQ(state_.children.size(), 2u);
+    EXPECT_EQ(state_.children[0].rect, device(kYes));
+    EXPECT_EQ(state_.children[1].rect, device(kNo));
+
+    // The question, in its face at the scaled size: across nearly all of
+    // its scaled box, and within it; glyphs do not scale to the pixel, and
+    // may overrun it by one logical pixel.
+    const Rect label = device(kLabel);
+    testkit::Ink question =
+        testkit::inkOf(x().image(window_, Rect{0, 0, device(kForm).width, device(kYes).y}), {}, testkit::dark);
+    ASSERT_FALSE(question.empty()) << "no text above the buttons";
+    SCOPED_TRACE("the question's ink " + ::testing::PrintToString(question.box) + " in " +
+                 ::testing::PrintToString(label));
+    EXPECT_GE(question.box.x, label.x);
+    EXPECT_LE(question.box.x, label.x + scaled(3, dpi()));
+    const int slack = scaled(1, dpi());
+    EXPECT_LE(question.box.x + question.box.width, label.x + label.width + slack);
+    EXPECT_GE(question.box.width, label.width * 95 / 100);
+    EXPECT_GE(question.box.y, label.y);
+    EXPECT_LE(question.box.y + question.box.height, label.y + label.height + slack);
+
+    // «Да»'s caption grows with its button, not on its own: its ink about as
+    // tall against the button as at 96 dpi (10 pixels in 25; 15 in 38 at
+    // 144, 19 in 50 at 192). A caption scaled in a button that is not
+    // crowds it; one not scaled in a scaled button is lost in it.
+    const Rect yes = device(kYes);
+    const int inset = scaled(4, dpi());  // clear of the frame and the focus mark
+    Rect inside{yes.x + inset, yes.y + inset, yes.width - 2 * inset, yes.height - 2 * inset};
+    testkit::Ink caption = testkit::inkOf(x().image(window_, inside), {}, testkit::dark);
+    ASSERT_FALSE(caption.empty()) << "no caption on Да";
+    const double tall = double(caption.box.height) / yes.height;
+    EXPECT_TRUE(tall >= 0.3 && tall <= 0.5) << "the caption's ink " << caption.box << " in a button " << yes.height
+                                            << " high";
+}
+
+// The draws are made in logical pixels, so that «Нет» visits the same
+// logical places at every DPI; «Да», clicked where it stands, ends the
+// program.
+TEST_P(WineDpiTest, NoJumpsToTheSameLogicalPlacesAndYesEndsTheProgram) {
+    struct {
+        int dpi;
+        Point firstJump;  // in the client area, in device pixels
+    } const expected[] = {{144, {500, 132}}, {192, {666, 176}}};
+    const std::vector<Rect> places = jumps(3);
+    for (const auto& e : expected)
+        if (e.dpi == dpi()) {
+            EXPECT_EQ((Point{device(places[0]).x, device(places[0]).y}), e.firstJump);
+        }
+
+    moveToDevice({10, 10});  // onto the form, clear of the buttons
+    Rect at = device(kNo);
+    Point pointer{10, 10};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE("jump " + std::to_string(i + 1) + " from " + ::testing::PrintToString(at));
+        Point p = centre(at);
+        if (p.x == pointer.x && p.y == pointer.y) ++p.x;  // it landed under the pointer
+        moveToDevice(p);
+        pointer = p;
+        at = device(places[i]);
+        waitForNoAt(at);
+        if (HasFailure()) return;
+    }
+    moveToDevice(centre(device(kYes)));
+    x().click();
+    EXPECT_TRUE(endsWithStatus0());
+}
+
+INSTANTIATE_TEST_SUITE_P(LogPixels, WineDpiTest, ::testing::Values(144, 192),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -193,6 +193,11 @@ void TApplication::SetTheme(const TTheme& theme) {
         if (auto* form = As<TForm>(Components(i))) form->ThemeChanged();
 }
 
+void TApplication::Terminate() {
+    terminated_ = true;
+    platform::wake();
+}
+
 void TApplication::Run() {
     if (!mainForm_) return;
     mainForm_->Show();

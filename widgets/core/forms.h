@@ -104,7 +104,7 @@ public:
     }
 
     void Run();
-    void Terminate() { terminated_ = true; }
+    void Terminate();
     bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
 

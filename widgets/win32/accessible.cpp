@@ -11,58 +11,60 @@
 
 #include "accessible.h"
 
-#include <windows.h>
-// after windows.h, which it needs
-#include <oleacc.h>
-
 #include "../core/controls.h"
 #include "../upcalls.h"
+#include "msaa.h"
 #include "utf16.h"
 #include "win32.h"
 
+namespace win32 {
 namespace {
 
 // liboleacc's IID_IAccessible is an import stub, not the GUID.
 const IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-struct RoleEntry {
-    TAccessibleRole role;
-    LONG msaa;
-};
-constexpr RoleEntry kRoles[] = {
-    {TAccessibleRole::Unknown, ROLE_SYSTEM_CLIENT},
-    {TAccessibleRole::Application, ROLE_SYSTEM_APPLICATION},
-    {TAccessibleRole::Dialog, ROLE_SYSTEM_DIALOG},
-    {TAccessibleRole::Label, ROLE_SYSTEM_STATICTEXT},
-    {TAccessibleRole::PushButton, ROLE_SYSTEM_PUSHBUTTON},
-};
-
+// By switch, with no default: a role or state that the model gains and this
+// bridge does not map fails the build (-Werror=switch).
 LONG msaaRole(TAccessibleRole role) {
-    for (const RoleEntry& e : kRoles)
-        if (e.role == role) return e.msaa;
-    return ROLE_SYSTEM_CLIENT;
+    switch (role) {
+        case TAccessibleRole::Unknown: return ROLE_SYSTEM_CLIENT;
+        case TAccessibleRole::Application: return ROLE_SYSTEM_APPLICATION;
+        case TAccessibleRole::Dialog: return ROLE_SYSTEM_DIALOG;
+        case TAccessibleRole::Label: return ROLE_SYSTEM_STATICTEXT;
+        case TAccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
+    }
+    return ROLE_SYSTEM_CLIENT;  // not a value of the enumeration
 }
 
-// The states MSAA has a bit for, which mostly tells what an object is not.
-// Active and sensitive have none.
-struct StateEntry {
-    TAccessibleState state;
-    bool present;  // the bit is set when the state is (or is not) there
+// MSAA's states mostly tell what an object is not: the bit that a state of
+// the model sets, and whether it sets it when the state is there or when it
+// is not.
+struct StateBit {
     LONG msaa;
+    bool whenThere;
 };
-constexpr StateEntry kStates[] = {
-    {asEnabled, false, STATE_SYSTEM_UNAVAILABLE},
-    {asVisible, false, STATE_SYSTEM_INVISIBLE},
-    {asShowing, false, STATE_SYSTEM_INVISIBLE},
-    {asFocusable, true, STATE_SYSTEM_FOCUSABLE},
-    {asFocused, true, STATE_SYSTEM_FOCUSED},
-};
+StateBit msaaStateBit(TAccessibleState state) {
+    switch (state) {
+        case asEnabled: return {STATE_SYSTEM_UNAVAILABLE, false};
+        case asVisible:
+        case asShowing: return {STATE_SYSTEM_INVISIBLE, false};
+        case asFocusable: return {STATE_SYSTEM_FOCUSABLE, true};
+        case asFocused: return {STATE_SYSTEM_FOCUSED, true};
+        case asActive:
+        case asSensitive: break;  // MSAA has no bit for them
+    }
+    return {0, true};
+}
+constexpr TAccessibleState kAllStates[] = {asActive,    asEnabled, asFocusable, asFocused,
+                                           asSensitive, asShowing, asVisible};
 
 LONG msaaState(const TControl& c) {
     TAccessibleStates states = c.AccessibleStates();
     LONG bits = 0;
-    for (const StateEntry& e : kStates)
-        if (states.Contains(e.state) == e.present) bits |= e.msaa;
+    for (TAccessibleState state : kAllStates) {
+        StateBit bit = msaaStateBit(state);
+        if (states.Contains(state) == bit.whenThere) bits |= bit.msaa;
+    }
     if (c.AccessibleHasText()) bits |= STATE_SYSTEM_READONLY;  // text to be read, not edited
     return bits;
 }
@@ -76,7 +78,7 @@ VARIANT childId(LONG id) {
 }
 
 HRESULT toBstr(StrView text, BSTR* out) {
-    win32::WideString wide(text);
+    WideString wide(text);
     *out = SysAllocStringLen(wide.c_str(), UINT(wide.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
@@ -108,16 +110,19 @@ LONG graphicIndex(const TWinControl& parent, const TControl& child) {
     return -1;
 }
 
-// What a graphic control is, from the core's model alone.
+// Where a graphic control is, from the core's model alone, in the screen's
+// device pixels, which clients work in.
 HRESULT graphicLocation(const TControl& c, LONG* x, LONG* y, LONG* width, LONG* height) {
     TWinControl* parent = c.Parent();
     if (!parent || !parent->HandleAllocated()) return CO_E_OBJNOTCONNECTED;
-    POINT p = {c.Left(), c.Top()};
-    if (!ClientToScreen(parent->Handle()->hwnd, &p)) return E_FAIL;
+    const platform::Window& window = *parent->Handle();
+    RECT r = deviceRect(window.Scale(), c.Left(), c.Top(), c.Width(), c.Height());
+    POINT p = {r.left, r.top};
+    if (!ClientToScreen(window.hwnd, &p)) return E_FAIL;
     *x = p.x;
     *y = p.y;
-    *width = c.Width();
-    *height = c.Height();
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
     return S_OK;
 }
 
@@ -793,9 +798,10 @@ Bridge theBridge;
 
 }  // namespace
 
-bool win32::getObject(HWND hwnd, TWinControl& control, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool getObject(HWND hwnd, TWinControl& control, WPARAM wp, LPARAM lp, LRESULT& result) {
     // The object id is a DWORD's worth of lParam, sign and all.
     if (static_cast<DWORD>(lp) != static_cast<DWORD>(OBJID_CLIENT)) return false;
+    if (!loadMsaa()) return false;
     // Incoming calls from other processes come through this thread's
     // apartment, as window messages.
     static bool comReady = false;
@@ -812,3 +818,5 @@ bool win32::getObject(HWND hwnd, TWinControl& control, WPARAM wp, LPARAM lp, LRE
     o->Release();
     return true;
 }
+
+}  // namespace win32

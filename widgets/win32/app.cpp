@@ -5,6 +5,7 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "utf16.h"
@@ -38,16 +39,28 @@ void fail(StrView what) {
 namespace {
 
 // The executable's name without its folder and extension, for messages.
-String programName() {
+// Nothing here allocates: running out of memory is told this way too.
+struct ProgramName {
+    ProgramName(const ProgramName&) = delete;
+    ProgramName& operator=(const ProgramName&) = delete;
+    ProgramName() {
+        DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) {
+            lstrcpyW(path, L"opros");
+            n = 5;
+        }
+        DWORD start = n, end = n;
+        while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/') --start;
+        for (DWORD i = start; i < n; ++i)
+            if (path[i] == L'.') end = i;
+        path[end] = L'\0';
+        wide = path + start;
+        if (!WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr)) lstrcpyA(utf8, "opros");
+    }
     wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return String("opros");
-    DWORD start = n, end = n;
-    while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/') --start;
-    for (DWORD i = start; i < n; ++i)
-        if (path[i] == L'.') end = i;
-    return narrow(path + start, int(end - start));
-}
+    const wchar_t* wide;
+    char utf8[MAX_PATH * 3];
+};
 
 HICON loadIcon(int width, int height, String& error) {
     auto icon = static_cast<HICON>(LoadImageW(module().instance, L"MAINICON", IMAGE_ICON, width, height, 0));
@@ -64,11 +77,13 @@ HICON loadIcon(int width, int height, String& error) {
 bool platform::initialize(String& error) {
     win32::Module& m = win32::module();
     m.instance = GetModuleHandleW(nullptr);
+    m.thread = GetCurrentThreadId();
     if (!m.instance) {
         error = "cannot find the program's own module: ";
         error.append(win32::errorText(GetLastError()));
         return false;
     }
+    win32::findDpiCalls();
     // Version 6, which the manifest asks for, draws the themed controls.
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES};
     if (!InitCommonControlsEx(&icc)) {
@@ -90,23 +105,37 @@ void platform::shutdown() {
     m.icon = m.smallIcon = nullptr;
 }
 
+void win32::warn(StrView message) {
+    ProgramName name;
+    char line[4096];
+    int n = std::snprintf(line, sizeof line, "%s: %.*s\n", name.utf8, int(message.size()), message.data());
+    if (n < 0) return;
+    if (n >= int(sizeof line)) {  // cut, but still a line
+        n = int(sizeof line) - 1;
+        line[n - 1] = '\n';
+    }
+    // A GUI program has no console, but one started from a shell or a test
+    // may have a standard error.
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err && err != INVALID_HANDLE_VALUE) {
+        DWORD written;
+        (void)WriteFile(err, line, DWORD(n), &written, nullptr);
+    }
+}
+
 void platform::fatal(StrView message) {
     static bool reporting = false;  // a failure while reporting one ends it there
     if (reporting) std::_Exit(EXIT_FAILURE);
     reporting = true;
 
-    String name = win32::programName();
-    String line = String::format("%s: %.*s\n", name.c_str(), int(message.size()), message.data());
-    // A GUI program has no console, but one started from a shell or a test
-    // may have a standard error.
     // Past this point a failure has nowhere left to be told.
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err && err != INVALID_HANDLE_VALUE) {
-        DWORD written;
-        (void)WriteFile(err, line.c_str(), DWORD(line.size()), &written, nullptr);
-    }
-    win32::WideString text(message);
-    win32::WideString title(name);
-    (void)MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    win32::warn(message);
+    // No more UTF-16 units than UTF-8 bytes: what fits in bytes fits.
+    wchar_t text[2048];
+    int bytes = message.size() < 2047 ? int(message.size()) : 2047;
+    int n = bytes > 0 ? MultiByteToWideChar(CP_UTF8, 0, message.data(), bytes, text, 2047) : 0;
+    text[n > 0 ? n : 0] = L'\0';
+    win32::ProgramName name;
+    (void)MessageBoxW(nullptr, text, name.wide, MB_OK | MB_ICONERROR | MB_TASKMODAL);
     std::_Exit(EXIT_FAILURE);
 }

@@ -18,23 +18,23 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-WPARAM fontOf(const TControl& c) { return reinterpret_cast<WPARAM>(c.DrawingFont().Handle()->handle); }
-
 }  // namespace
 
-ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
+ButtonWindow* ButtonWindow::create(TButton& button, const platform::Window& parent) {
     win32::Module& m = win32::module();
     int id = m.nextControlId++;
     win32::WideString caption(button.Caption());
+    auto* w = new ButtonWindow;
+    w->control = &button;
+    w->dpi = parent.dpi;
+    RECT r = w->ToDevice(button.Left(), button.Top(), button.Width(), button.Height());
     // Children are created at the bottom of the Z order, which makes
     // creation order the tab order.
     HWND hwnd = CreateWindowExW(0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                button.Left(), button.Top(), button.Width(), button.Height(), parent,
+                                r.left, r.top, r.right - r.left, r.bottom - r.top, parent.hwnd,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m.instance, nullptr);
     if (!hwnd) win32::fail(String::format("cannot create the button %s", button.Name().c_str()));
-    auto* w = new ButtonWindow;
     w->hwnd = hwnd;
-    w->control = &button;
     if (!SetWindowSubclass(hwnd, Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(w)))
         win32::fail(String::format("cannot subclass the button %s", button.Name().c_str()));
     // The user data is the creator's to use; it finds the object from the
@@ -42,7 +42,8 @@ ButtonWindow* ButtonWindow::create(TButton& button, HWND parent) {
     SetLastError(0);
     if (!SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w)) && GetLastError() != 0)
         win32::fail(String::format("cannot tie the button %s to its window", button.Name().c_str()));
-    SendMessageW(hwnd, WM_SETFONT, fontOf(button), FALSE);
+    platform::Font* font = button.DrawingFont().Handle();
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontAt(*font, w->dpi)), FALSE);
     return w;
 }
 
@@ -52,7 +53,7 @@ const platform::Controls platform::controls = platform::Controls::Native;
 // Each control class of the library as the system's own control.
 platform::Window* platform::createControl(TWinControl& control, Window* parent) {
     if (!parent) fatal(String::format("%s has no parent window", control.Name().c_str()));
-    if (auto* button = As<TButton>(&control)) return ButtonWindow::create(*button, parent->hwnd);
+    if (auto* button = As<TButton>(&control)) return ButtonWindow::create(*button, *parent);
     fatal(String::format("%s: no native control for the class %s", control.Name().c_str(), control.ClassType().Name));
 }
 
@@ -65,6 +66,7 @@ ButtonWindow* ButtonWindow::fromHandle(HWND hwnd) {
 
 LRESULT CALLBACK ButtonWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
     auto* w = reinterpret_cast<ButtonWindow*>(self);
+    if ((msg == WM_DESTROY || msg == WM_NCDESTROY) && !win32::destroyingHere()) return 0;
     if (msg == WM_NCDESTROY) {
         if (!RemoveWindowSubclass(hwnd, Proc, kSubclassId)) win32::fail("cannot remove a button's subclass");
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -96,7 +98,7 @@ LRESULT ButtonWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
+void ButtonWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(*this, keys, client); }
 
 // Tab, a click, or the system moved the focus here.
 void ButtonWindow::OnSetFocus() { upcall::focused(*control); }

@@ -1,18 +1,11 @@
-// Fonts: a TFont as a LOGFONT, and the size of a text in it.
+// Fonts: a TFont as a LOGFONT in logical pixels, made at the DPI of each
+// window that shows it, and the size of a text in it, in logical pixels.
 
 #include "../core/controls.h"
 #include "utf16.h"
 #include "win32.h"
 
 namespace {
-
-LOGFONTW messageFont() {
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        win32::fail("cannot read the system's message font");
-    return metrics.lfMessageFont;
-}
 
 BYTE pitchOf(TFontPitch p) {
     switch (p) {
@@ -39,7 +32,7 @@ BYTE qualityOf(TFontQuality q) {
 // The system's message font, with what the TFont asks for on top: all of
 // it when it names a face, the rest of what it sets otherwise.
 LOGFONTW logFontOf(const TFont& f) {
-    LOGFONTW base = messageFont();
+    LOGFONTW base = win32::logicalMessageFont();
     LOGFONTW lf = base;
     if (!f.Name().empty()) {
         win32::WideString face(f.Name());
@@ -85,26 +78,52 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
+HFONT make(const LOGFONTW& lf) {
+    HFONT handle = CreateFontIndirectW(&lf);
+    if (!handle) {
+        String face = win32::narrow(lf.lfFaceName, lstrlenW(lf.lfFaceName));
+        win32::fail(String::format("cannot create a font for \"%s\" of %ld pixels", face.c_str(),
+                                   static_cast<long>(lf.lfHeight)));
+    }
+    return handle;
+}
+
 }  // namespace
 
 platform::Font* platform::openFont(const TFont& f) {
     LOGFONTW lf = logFontOf(f);
-    HFONT handle = CreateFontIndirectW(&lf);
-    if (!handle)
-        win32::fail(String::format("cannot create a font for \"%s\"", f.Name().empty() ? "the system's message font"
-                                                                                        : f.Name().c_str()));
+    HFONT handle = make(lf);
     TEXTMETRICW tm;
     {
         Measure m(handle);
         if (!GetTextMetricsW(m.dc(), &tm)) win32::fail("cannot read the metrics of a font");
     }
     auto* font = new Font;
+    font->logical = lf;
     font->handle = handle;
     font->height = int(tm.tmHeight);
     return font;
 }
 
+HFONT win32::fontAt(platform::Font& f, UINT dpi) {
+    if (dpi == USER_DEFAULT_SCREEN_DPI) return f.handle;
+    for (platform::Font::AtDpi* a = f.others; a; a = a->next)
+        if (a->dpi == dpi) return a->handle;
+    // Heights and widths in pixels, as the core's sizes are.
+    TScale scale = TScale::FromDpi(double(dpi));
+    LOGFONTW lf = f.logical;
+    lf.lfHeight = LONG(scale.ToDevice(int(lf.lfHeight)));
+    lf.lfWidth = LONG(scale.ToDevice(int(lf.lfWidth)));
+    f.others = new platform::Font::AtDpi{dpi, make(lf), f.others};
+    return f.others->handle;
+}
+
 void platform::closeFont(Font* f) {
+    while (Font::AtDpi* a = f->others) {
+        f->others = a->next;
+        if (!DeleteObject(a->handle)) win32::fail("cannot free a font");
+        delete a;
+    }
     if (!DeleteObject(f->handle)) win32::fail("cannot free a font");
     delete f;
 }

@@ -86,24 +86,47 @@ DWORD FormWindow::exStyleOf(const TForm& form) {
     return ex;
 }
 
+// In logical pixels, as the core measures: the frame at 96 dpi.
 platform::Size platform::frameSize(const TForm& form) {
     if (form.BorderStyle() == bsNone) return {0, 0};
-    RECT r = {0, 0, 0, 0};
-    if (!AdjustWindowRectEx(&r, FormWindow::styleOf(form), FALSE, FormWindow::exStyleOf(form)))
-        win32::fail("cannot measure the frame of a window");
-    return {int(r.right - r.left), int(r.bottom - r.top)};
+    SIZE s = win32::frameAt(FormWindow::styleOf(form), FormWindow::exStyleOf(form), USER_DEFAULT_SCREEN_DPI);
+    return {int(s.cx), int(s.cy)};
+}
+
+SIZE FormWindow::Frame(UINT at) const {
+    if (form().BorderStyle() == bsNone) return {0, 0};
+    return win32::frameAt(styleOf(form()), exStyleOf(form()), at);
+}
+
+// The client area is scaled, and the frame is what Windows draws at the
+// window's DPI, which is not the logical frame scaled.
+RECT FormWindow::ToDevice(int left, int top, int width, int height) const {
+    TScale s = Scale();
+    platform::Size logical = platform::frameSize(form());
+    SIZE frame = Frame(dpi);
+    int x = s.ToDevice(left), y = s.ToDevice(top);
+    return {x, y, x + s.ToDevice(width - logical.Width) + frame.cx, y + s.ToDevice(height - logical.Height) + frame.cy};
 }
 
 // ---- creation
 
+// Made hidden, at the screen's DPI; if its monitor has another, it is
+// placed again at that one before anything shows.
 FormWindow* FormWindow::create(TForm& form) {
     auto* w = new FormWindow;
     w->control = &form;
+    w->dpi = win32::screenDpi();
     win32::WideString caption(form.Caption());
+    RECT r = w->ToDevice(form.Left(), form.Top(), form.Width(), form.Height());
     // Tied to its object at WM_NCCREATE; owned by the window from then on.
-    HWND hwnd = CreateWindowExW(exStyleOf(form), kClassName, caption.c_str(), styleOf(form), form.Left(), form.Top(),
-                                form.Width(), form.Height(), nullptr, nullptr, win32::module().instance, w);
+    HWND hwnd = CreateWindowExW(exStyleOf(form), kClassName, caption.c_str(), styleOf(form), r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, win32::module().instance, w);
     if (!hwnd) win32::fail(String::format("cannot create the window of %s", form.Name().c_str()));
+    UINT dpi = win32::dpiOf(hwnd);
+    if (dpi != w->dpi) {
+        w->dpi = dpi;
+        platform::setBounds(w, form.Left(), form.Top(), form.Width(), form.Height());
+    }
     return w;
 }
 
@@ -125,6 +148,7 @@ LRESULT CALLBACK FormWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);  // before WM_NCCREATE
+    if ((msg == WM_DESTROY || msg == WM_NCDESTROY) && !win32::destroyingHere()) return 0;
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         delete self;
@@ -145,6 +169,10 @@ LRESULT FormWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: OnSetFocus(); return 0;
         case WM_MOUSEMOVE: OnMouseMove(wp, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}); return 0;
         case WM_WINDOWPOSCHANGED: OnWindowPosChanged(*reinterpret_cast<const WINDOWPOS*>(lp)); break;
+        case WM_DPICHANGED: OnDpiChanged(wp, lp); return 0;
+        case WM_SYSCOLORCHANGE:
+        case WM_THEMECHANGED:
+        case WM_SETTINGCHANGE: OnColoursChanged(msg, wp, lp); break;
         case WM_CLOSE: OnClose(); return 0;
         case WM_GETOBJECT:
             if (LRESULT r; win32::getObject(hwnd, *control, wp, lp, r)) return r;
@@ -159,9 +187,13 @@ void FormWindow::OnPaint() {
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) win32::fail("cannot paint a window");
     {
-        platform::Canvas canvas(dc);
+        platform::Canvas canvas(dc, dpi);
+        // Whatever the device pixels touch, in logical ones.
+        TScale s = Scale();
         const RECT& r = ps.rcPaint;
-        upcall::paint(form(), canvas, {int(r.left), int(r.top), int(r.right), int(r.bottom)});
+        TRect dirty = {s.ToLogical(r.left) - 1, s.ToLogical(r.top) - 1, s.ToLogical(r.right) + 1,
+                       s.ToLogical(r.bottom) + 1};
+        upcall::paint(form(), canvas, dirty);
     }
     EndPaint(hwnd, &ps);
 }
@@ -193,14 +225,73 @@ bool FormWindow::OnActivate(UINT state, bool minimized) {
 
 void FormWindow::OnSetFocus() { FocusActiveControl(); }
 
-void FormWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(hwnd, *control, keys, client); }
+void FormWindow::OnMouseMove(WPARAM keys, POINT client) { win32::mouseMoved(*this, keys, client); }
 
 void FormWindow::OnWindowPosChanged(const WINDOWPOS& pos) {
     if ((pos.flags & SWP_NOMOVE) && (pos.flags & SWP_NOSIZE)) return;
     if (IsIconic(hwnd)) return;  // a minimised window keeps its place
     RECT r;
     if (!GetWindowRect(hwnd, &r)) win32::fail("cannot read the place of a window");
-    upcall::boundsChanged(*control, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    // As ToDevice maps it, the other way.
+    TScale s = Scale();
+    platform::Size logical = platform::frameSize(form());
+    SIZE frame = Frame(dpi);
+    upcall::boundsChanged(*control, s.ToLogical(r.left), s.ToLogical(r.top),
+                          s.ToLogical(r.right - r.left - frame.cx) + logical.Width,
+                          s.ToLogical(r.bottom - r.top - frame.cy) + logical.Height);
+}
+
+namespace {
+
+// Every windowed control inside `parent`, at `dpi`: placed where the core
+// has it, its text in its font made at that DPI.
+void rescale(TWinControl& parent, UINT dpi) {
+    for (TControl* c = parent.FirstChild(); c; c = c->NextSibling()) {
+        auto* w = As<TWinControl>(c);
+        if (!w || !w->HandleAllocated()) continue;
+        w->Handle()->dpi = dpi;
+        platform::setBounds(w->Handle(), w->Left(), w->Top(), w->Width(), w->Height());
+        platform::setFont(w->Handle(), w->DrawingFont().Handle());
+        rescale(*w, dpi);
+    }
+}
+
+}  // namespace
+
+// Moved to a monitor of another DPI, or the monitor's changed: the same
+// logical window at the new DPI, where Windows suggests. The DPI is read back
+// from Windows where it can tell, not taken from the message, so that one
+// another process sends changes nothing; nor is the suggestion read from a
+// message sent by another thread: it may be an address in the sender's
+// memory (Wine does not copy it).
+void FormWindow::OnDpiChanged(WPARAM wp, LPARAM lp) {
+    win32::Module& m = win32::module();
+    UINT now = m.getDpiForWindow ? m.getDpiForWindow(hwnd) : LOWORD(wp);
+    if (now == 0 || now == dpi) return;
+    dpi = now;
+    rescale(form(), dpi);
+    RECT r;
+    if (InSendMessageEx(nullptr) == ISMEX_NOSEND) {
+        r = *reinterpret_cast<const RECT*>(lp);
+    } else {
+        RECT at;
+        if (!GetWindowRect(hwnd, &at)) win32::fail("cannot read the place of a window");
+        r = ToDevice(form().Left(), form().Top(), form().Width(), form().Height());
+        OffsetRect(&r, at.left - r.left, at.top - r.top);  // where it is, at its size for the DPI
+    }
+    if (!SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE))
+        win32::fail("cannot move a window");
+    Invalidate();
+}
+
+// The system's colours or theme changed: the common controls are told, as
+// only top-level windows hear of it, and everything is painted again now
+// in the new colours.
+void FormWindow::OnColoursChanged(UINT msg, WPARAM wp, LPARAM lp) {
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, msg, wp, lp);
+    if (!RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN))
+        win32::fail("cannot repaint a window");
 }
 
 // Alt+F4, the taskbar's close, the system menu's.

@@ -16,6 +16,12 @@ void dispatch(MSG& msg) {
 
 }  // namespace
 
+void platform::wake() {
+    // A thread message, which no window handles: GetMessageW returns and the
+    // loop looks at the flag. If the queue is full, a message is there anyway.
+    if (DWORD thread = win32::module().thread) (void)PostThreadMessageW(thread, WM_NULL, 0, 0);
+}
+
 void platform::run(TApplication& app) {
     MSG msg;
     while (!app.Terminated()) {

@@ -1,12 +1,13 @@
 // Painting: text of the graphic controls (labels) that a windowed control
-// draws on itself. The buttons paint themselves.
+// draws on itself, at the window's DPI. The buttons paint themselves.
 
 #include "utf16.h"
 #include "win32.h"
 
-platform::Canvas::Canvas(HDC d) : dc(d) {
+platform::Canvas::Canvas(HDC d, UINT at) : dc(d), dpi(at) {
     // Labels have no background of their own: the form shows through.
     if (!SetBkMode(dc, TRANSPARENT)) win32::fail("cannot set the background mode");
+    // Read at each paint: it follows the system's colours.
     if (SetTextColor(dc, GetSysColor(COLOR_BTNTEXT)) == CLR_INVALID) win32::fail("cannot set the text colour");
 }
 
@@ -25,14 +26,18 @@ void fill(HDC dc, int left, int top, int right, int bottom, HBRUSH brush) {
 
 }  // namespace
 
-void platform::fillRect(Canvas& canvas, const TRect& r, TColor color) {
+void platform::fillRect(Canvas& canvas, const TRect& logical, TColor color) {
+    TRect r = TScale::FromDpi(double(canvas.dpi)).ToDevice(logical);
     HBRUSH brush = CreateSolidBrush(colorRef(color));
     if (!brush) win32::fail("cannot make a brush");
     fill(canvas.dc, r.Left, r.Top, r.Right, r.Bottom, brush);
     DeleteObject(brush);
 }
 
-void platform::frameRect(Canvas& canvas, const TRect& r, int width, TColor color, TLineStyle style) {
+void platform::frameRect(Canvas& canvas, const TRect& logical, int logicalWidth, TColor color, TLineStyle style) {
+    TScale scale = TScale::FromDpi(double(canvas.dpi));
+    TRect r = scale.ToDevice(logical);
+    int width = scale.LineToDevice(logicalWidth);
     HDC dc = canvas.dc;
     if (style == TLineStyle::Solid) {
         HBRUSH brush = CreateSolidBrush(colorRef(color));
@@ -62,9 +67,11 @@ void platform::frameRect(Canvas& canvas, const TRect& r, int width, TColor color
 // Native controls follow the system's colours, and the text beside them
 // too: the colour the core asks for gives way to the system's text colour.
 void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor /*color*/) {
-    HGDIOBJ previous = SelectObject(canvas.dc, f->handle);
+    HGDIOBJ previous = SelectObject(canvas.dc, win32::fontAt(*f, canvas.dpi));
     if (!previous || previous == HGDI_ERROR) win32::fail("cannot select a font");
     if (!canvas.oldFont) canvas.oldFont = previous;
     win32::WideString wide(text);
-    if (!TextOutW(canvas.dc, x, y, wide.c_str(), wide.size())) win32::fail("cannot draw a text");
+    TScale scale = TScale::FromDpi(double(canvas.dpi));
+    if (!TextOutW(canvas.dc, scale.ToDevice(x), scale.ToDevice(y), wide.c_str(), wide.size()))
+        win32::fail("cannot draw a text");
 }

@@ -27,8 +27,10 @@ TShiftState win32::shiftOf(WPARAM keys) {
     return s;
 }
 
-void win32::mouseMoved(HWND hwnd, TWinControl& control, WPARAM keys, POINT client) {
+void win32::mouseMoved(const platform::Window& w, WPARAM keys, POINT client) {
     POINT screen = client;
-    if (!ClientToScreen(hwnd, &screen)) fail("cannot map the pointer to the screen");
-    if (pointerMoved(screen)) upcall::pointerMoved(control, shiftOf(keys), client.x, client.y);
+    if (!ClientToScreen(w.hwnd, &screen)) fail("cannot map the pointer to the screen");
+    if (!pointerMoved(screen)) return;
+    TScale scale = w.Scale();
+    upcall::pointerMoved(*w.control, shiftOf(keys), scale.ToLogical(client.x), scale.ToLogical(client.y));
 }

@@ -10,6 +10,15 @@ void platform::Window::Invalidate() {
     if (!InvalidateRect(hwnd, nullptr, TRUE)) win32::fail("cannot repaint a window");
 }
 
+RECT win32::deviceRect(TScale s, int left, int top, int width, int height) {
+    int x = s.ToDevice(left), y = s.ToDevice(top);
+    return {x, y, x + s.ToDevice(width), y + s.ToDevice(height)};
+}
+
+RECT platform::Window::ToDevice(int left, int top, int width, int height) const {
+    return win32::deviceRect(Scale(), left, top, width, height);
+}
+
 void platform::destroyWindow(Window* w) {
     // The object goes with its window (WM_NCDESTROY).
     win32::Module& m = win32::module();
@@ -19,8 +28,12 @@ void platform::destroyWindow(Window* w) {
     if (!destroyed) win32::fail("cannot destroy a window");
 }
 
+bool win32::destroyingHere() { return module().destroying > 0 && InSendMessageEx(nullptr) == ISMEX_NOSEND; }
+
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
-    if (!SetWindowPos(w->hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
+    RECT r = w->ToDevice(left, top, width, height);
+    if (!SetWindowPos(w->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE))
         win32::fail("cannot move a window");
 }
 
@@ -35,7 +48,7 @@ void platform::hideWindow(Window* w) { ShowWindow(w->hwnd, SW_HIDE); }
 
 void platform::setFont(Window* w, Font* f) {
     // Returns nothing to check; the control redraws at once.
-    SendMessageW(w->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(f->handle), TRUE);
+    SendMessageW(w->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontAt(*f, w->dpi)), TRUE);
 }
 
 void platform::focusControl(Window* w) {

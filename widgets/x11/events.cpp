@@ -312,3 +312,6 @@ void platform::run(TApplication& app) {
     XFlush(c.dpy);
     posix::setLooping(false);
 }
+
+// Handlers run only from this loop, which looks at the flag after each.
+void platform::wake() {}

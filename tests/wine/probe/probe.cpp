@@ -12,6 +12,13 @@
 //                              window moves under a still pointer
 //   window-probe dialog        the title and text of a message box, whose
 //                              OK it then presses
+//   window-probe send MESSAGE [INDEX]
+//                              MESSAGE (close, sysclose, destroy, ncdestroy,
+//                              dpichanged, syscolorchange, themechanged,
+//                              settingchange) sent, not posted, to the
+//                              window or to its INDEXth child, as another
+//                              process (or the system) may; returns once the
+//                              program has handled it
 //
 // Exit status 0; 2 when there is no such window; 1 on bad usage.
 
@@ -114,6 +121,44 @@ int dialog() {
     return 0;
 }
 
+// What another process may send, and how. WM_DPICHANGED says 192 dpi and
+// points at a rectangle in this process, as a sender's would.
+RECT suggested = {0, 0, 100, 100};
+struct Sent {
+    const wchar_t* name;
+    UINT message;
+    WPARAM wp;
+    LPARAM lp;
+};
+const Sent kSent[] = {
+    {L"close", WM_CLOSE, 0, 0},
+    {L"sysclose", WM_SYSCOMMAND, SC_CLOSE, 0},
+    {L"destroy", WM_DESTROY, 0, 0},
+    {L"ncdestroy", WM_NCDESTROY, 0, 0},
+    {L"dpichanged", 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested)},  // WM_DPICHANGED
+    {L"syscolorchange", WM_SYSCOLORCHANGE, 0, 0},
+    {L"themechanged", 0x031A, 0, 0},  // WM_THEMECHANGED
+    {L"settingchange", WM_SETTINGCHANGE, 0, 0},
+};
+
+int send(HWND form, int argc, wchar_t** argv) {
+    const Sent* what = nullptr;
+    for (const Sent& s : kSent)
+        if (std::wcscmp(argv[2], s.name) == 0) what = &s;
+    if (!what) return 1;
+    HWND target = form;
+    if (argc == 4) {
+        Children c = childrenOf(form);
+        int i = int(std::wcstol(argv[3], nullptr, 10));
+        if (i < 0 || i >= c.count) return 1;
+        target = c.items[i];
+    }
+    DWORD_PTR result = 0;
+    // A program that ends meanwhile still answers (or its window goes).
+    SendMessageTimeoutW(target, what->message, what->wp, what->lp, SMTO_NORMAL, 5000, &result);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -125,6 +170,7 @@ int main() {
     if (!form) return 2;
     if (std::wcscmp(argv[1], L"state") == 0) return state(form);
     if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(form, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (std::wcscmp(argv[1], L"send") == 0 && (argc == 3 || argc == 4)) return send(form, argc, argv);
     if (std::wcscmp(argv[1], L"click") == 0 && argc == 3) {
         Children c = childrenOf(form);
         int i = int(std::wcstol(argv[2], nullptr, 10));
