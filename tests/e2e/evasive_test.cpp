@@ -65,7 +65,7 @@ TEST_P(EvasiveTest, MovesLeaveNoTrace) {
         return !before.empty() && before.at(kButton2.x + 1, kButton2.y + 12) == theme::kButtonFill;
     }));
     auto overlapsOthers = [&] {
-        return intersection(current, kLabel).width > 0 || intersection(current, kButton1).width > 0;
+        return intersection(current, label).width > 0 || intersection(current, kButton1).width > 0;
     };
     int overOthers = 0;
     for (int i = 0; i < 60 || overlapsOthers(); ++i) {

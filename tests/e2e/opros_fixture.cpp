@@ -14,6 +14,14 @@ const std::string& programPath() { return argument("program"); }
 
 std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info) { return name(info.param); }
 
+const std::optional<Face>& questionFace(const XClient& x) {
+    static const std::optional<Face> face =
+        measure(x.display(), testkit::kQuestionFamily, testkit::kQuestionPixels, testkit::kQuestion);
+    return face;
+}
+
+Rect labelBox(const Face& face) { return {testkit::kLabelPlace.x, testkit::kLabelPlace.y, face.advance, face.height}; }
+
 void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
     session_.reset();
@@ -31,11 +39,14 @@ void OprosTest::start(const std::vector<std::string>& args) {
     auto screen = x().onScreen(form);
     ASSERT_TRUE(screen);
     origin = {screen->x, screen->y};
+    ASSERT_TRUE(questionFace(x())) << "no face opens for " << testkit::kQuestionFamily;
+    face = *questionFace(x());
+    label = labelBox(face);
 
     // Painted: the focus on "Да", a plain "Нет", and the question.
     ASSERT_TRUE(waitUntil([&] {
         Image b2 = x().image(button2);
-        Image text = x().image(form, kLabel);
+        Image text = x().image(form, label);
         bool ink = false;
         for (Rgb c : text.pixels) ink = ink || dark(c);
         return hasFocusRing(button1) && !b2.empty() && b2.at(0, 12) == theme::kButtonBorder && ink;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draws.h"
+#include "face.h"
 #include "layout.h"
 #include "session.h"
 
@@ -20,7 +21,13 @@ namespace e2e {
 using testkit::kForm;
 constexpr Rect kButton1 = testkit::kYes;
 constexpr Rect kButton2 = testkit::kNo;
-constexpr Rect kLabel = testkit::kLabelOnX11;
+
+// The question's face as this machine resolves it, measured once, on x's
+// server; nothing when no face opens.
+const std::optional<Face>& questionFace(const XClient& x);
+// The question's box in the form: at its place, as big as the face makes
+// its caption.
+Rect labelBox(const Face& face);
 
 // The colours the backend's theme paints, by which the tests see its state.
 namespace theme {
@@ -67,6 +74,8 @@ protected:
     Window button1 = None;  // "Да"
     Window button2 = None;  // "Нет"
     Point origin;            // of the client area, on the screen
+    Face face;               // the question's
+    Rect label;              // the question's box (labelBox)
 
 private:
     std::unique_ptr<Session> session_;

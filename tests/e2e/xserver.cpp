@@ -1,5 +1,7 @@
 #include "xserver.h"
 
+#include "private_home.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -162,8 +164,8 @@ bool XServer::startOpenbox() {
         error_ = "openbox is not installed (Debian package openbox)";
         return false;
     }
-    char dir[] = "/tmp/e2e-config-XXXXXX";
-    if (!mkdtemp(dir)) {
+    std::string dir = temporaryPath("e2e-config");
+    if (!mkdtemp(dir.data())) {
         error_ = std::string("mkdtemp: ") + std::strerror(errno);
         return false;
     }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "private_home.h"
+
 namespace wine {
 
 std::string findInPath(const std::string& name) {
@@ -27,8 +29,8 @@ Prefix::Prefix() {
         error_ = "wine and wineserver are not in PATH (Debian's wine and wine64: scripts/deps wine)";
         return;
     }
-    char dir[] = "/tmp/opros-wine-XXXXXX";
-    if (!mkdtemp(dir)) {
+    std::string dir = e2e::temporaryPath("opros-wine");
+    if (!mkdtemp(dir.data())) {
         error_ = "cannot create a folder for the Wine prefix";
         return;
     }
@@ -68,8 +70,9 @@ Prefix::~Prefix() {
 
 std::vector<std::string> Prefix::environment() const {
     std::vector<std::string> changes = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
-                                        // No offer to install Mono or Gecko.
-                                        "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
+                                        // No offer to install Mono or Gecko, and no menu entries or file
+                                        // associations made for the desktop.
+                                        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "WINEARCH=win64"};
     return server_ ? server_->environment(changes) : e2e::environmentWith(changes);
 }
 
