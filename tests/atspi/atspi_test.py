@@ -478,18 +478,26 @@ class Speech(Suite):
         return [l.split("SPEECH OUTPUT:", 1)[1].strip().rsplit("'{", 1)[0].rsplit("' {", 1)[0].strip("'")
                 for l in lines]
 
+    def button(self, caption, said):
+        """How Orca announced the push button `caption` since `said`, or
+        None: "push button" by Orca 43, "button" by Orca 48."""
+        for role in ("push button", "button"):
+            if "%s %s." % (caption, role) in self.spoken()[said:]:
+                return "%s %s." % (caption, role)
+        return None
+
     def test_orca_speaks_the_question_then_the_focused_button(self):
         said = len(self.spoken())
         proc = self.start_opros()
         window = "Form1 dialog " + QUESTION
-        self.assertTrue(wait_until(lambda: "Да push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
+        self.assertTrue(wait_until(lambda: self.button("Да", said), timeout=3 * TIMEOUT),
                         "Orca said: %s\n%s" % (self.spoken()[said:], self.orca_output()))
         heard = self.spoken()[said:]
         self.assertIn(window, heard)
-        self.assertLess(heard.index(window), heard.index("Да push button."))
+        self.assertLess(heard.index(window), heard.index(self.button("Да", said)))
         # Orca hears the key on its way to the form, and then the new focus.
         self.x.key("Tab")
-        self.assertTrue(wait_until(lambda: "Нет push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
+        self.assertTrue(wait_until(lambda: self.button("Нет", said), timeout=3 * TIMEOUT),
                         "Orca said: %s\n%s" % (self.spoken()[said:], self.orca_output()))
         print("\nOrca said:\n  " + "\n  ".join(self.spoken()[said:]))
         self.assertIn("tab", [s.strip() for s in self.spoken()[said:]])
