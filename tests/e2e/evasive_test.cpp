@@ -173,7 +173,7 @@ TEST_P(EvasiveTest, FocusAndKeysNeverMoveIt) {
 
 TEST_P(EvasiveTest, PlacesFollowTheWindowsSizeAfterAResize) {
     if (withWindowManager())
-        GTEST_SKIP() << "openbox holds the window to the fixed size its hints ask for";
+        GTEST_SKIP() << "a window manager holds the window to the fixed size its hints ask for";
     const struct {
         int width, height;
         int left0, left1, top0, top1;  // the range of places

@@ -8,6 +8,10 @@
 #include "private_home.h"
 
 int main(int argc, char** argv) {
+#ifdef OPROS_UNDER_WAYLAND
+    // Only the suites instantiated under sway (the command line may narrow it).
+    GTEST_FLAG_SET(filter, "*/Sway");
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     e2e::parseArguments(argc, argv);
     // Before anything is started, so that everything started inherits it.

@@ -14,6 +14,11 @@ const std::string& programPath() { return argument("program"); }
 
 std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info) { return name(info.param); }
 
+Rect formPlace(WindowManager wm) {
+    if (wm != WindowManager::Sway) return kForm;
+    return {(1280 - kForm.width) / 2, (1024 - kForm.height) / 2, kForm.width, kForm.height};
+}
+
 const std::optional<Face>& questionFace(const XClient& x) {
     static const std::optional<Face> face =
         measure(x.display(), testkit::kQuestionFamily, testkit::kQuestionPixels, testkit::kQuestion);
@@ -36,9 +41,14 @@ void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_EQ(kids.size(), 2u) << "the form should have a window for each button";
     button1 = kids[0];
     button2 = kids[1];
+    // Sway places the window itself, once it is mapped.
+    if (GetParam() == WindowManager::Sway)
+        waitUntil([&] { return x().onScreen(form).value_or(Rect{}) == formPlace(GetParam()); });
     auto screen = x().onScreen(form);
     ASSERT_TRUE(screen);
     origin = {screen->x, screen->y};
+    ASSERT_TRUE(session_->server().placeCompositorPointer(origin.x + 2, origin.y + 2))
+        << "the compositor did not take its pointer over the window";
     ASSERT_TRUE(questionFace(x())) << "no face opens for " << testkit::kQuestionFamily;
     face = *questionFace(x());
     label = labelBox(face);

@@ -22,6 +22,11 @@ using testkit::kForm;
 constexpr Rect kButton1 = testkit::kYes;
 constexpr Rect kButton2 = testkit::kNo;
 
+// Where the form stands on the screen: where it asks to stand, except under
+// sway, which places X windows itself and puts one of fixed size, floating,
+// in the middle of the output.
+Rect formPlace(WindowManager wm);
+
 // The question's face as this machine resolves it, measured once, on x's
 // server; nothing when no face opens.
 const std::optional<Face>& questionFace(const XClient& x);
@@ -103,8 +108,14 @@ std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info)
 
 }  // namespace e2e
 
-// Runs every test of `Suite` with no window manager and under openbox.
+// Runs every test of `Suite` with no window manager and under openbox; in
+// the Wayland build of the tests (opros_wayland), under sway's Xwayland.
+#ifdef OPROS_UNDER_WAYLAND
+#define OPROS_IN_BOTH_ENVIRONMENTS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(::e2e::WindowManager::Sway), ::e2e::environmentName)
+#else
 #define OPROS_IN_BOTH_ENVIRONMENTS(Suite)                                                                   \
     INSTANTIATE_TEST_SUITE_P(, Suite,                                                                      \
                              ::testing::Values(::e2e::WindowManager::NoWm, ::e2e::WindowManager::Openbox), \
                              ::e2e::environmentName)
+#endif

@@ -23,7 +23,7 @@ namespace {
 class WindowTest : public OprosTest {};
 
 TEST_P(WindowTest, StandsAtItsPlaceWithItsSizeAndNoFrame) {
-    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), formPlace(GetParam()));
     EXPECT_EQ(x().borderWidth(form), 0);
 
     // Whatever stands between the window and the root (a window manager's
@@ -31,7 +31,7 @@ TEST_P(WindowTest, StandsAtItsPlaceWithItsSizeAndNoFrame) {
     Window top = form;
     while (top != None && x().parent(top) != x().root()) top = x().parent(top);
     ASSERT_NE(top, None);
-    EXPECT_EQ(x().onScreen(top).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().onScreen(top).value_or(Rect{}), formPlace(GetParam()));
     EXPECT_EQ(x().borderWidth(top), 0);
     if (!withWindowManager()) {
         EXPECT_EQ(top, form) << "with no window manager the window is a child of the root";

@@ -72,7 +72,9 @@ std::vector<std::string> Prefix::environment() const {
     std::vector<std::string> changes = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
                                         // No offer to install Mono or Gecko, and no menu entries or file
                                         // associations made for the desktop.
-                                        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "WINEARCH=win64"};
+                                        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "WINEARCH=win64",
+                                        // Wine 10's wineserver dies of a bad free() when TMPDIR is set.
+                                        "TMPDIR"};
     return server_ ? server_->environment(changes) : e2e::environmentWith(changes);
 }
 
