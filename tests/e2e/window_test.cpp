@@ -90,7 +90,7 @@ TEST_P(WindowTest, FocusStartsOnDa) { EXPECT_TRUE(focusComesTo(button1)); }
 // The label has no window of its own: its text is seen in the form's
 // pixels, dark on the face colour, where the face puts the caption's ink
 // when drawn in the label's box (glyphs may overhang the box a little).
-TEST_P(WindowTest, QuestionIsDarkTextWhereItsFacePutsIt) {
+TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
     const Rect above{0, 0, kForm.width, kButton1.y};
     const Rect expected{label.x + face.ink.x, label.y + face.ink.y, face.ink.width, face.ink.height};
     ASSERT_GT(expected.width, label.width / 2) << face;
