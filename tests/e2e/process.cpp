@@ -1,7 +1,5 @@
 #include "process.h"
 
-#include "private_home.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "private_home.h"
 
 extern char** environ;
 
