@@ -120,7 +120,8 @@ TEST_P(WindowTest, LabelMeasuresItsCaptionInItsFace) {
     auto status = p.wait();
     ASSERT_TRUE(status && status->success()) << (status ? status->describe() : "still running") << ": "
                                              << p.stderrText();
-    EXPECT_EQ(p.stdoutText(), "Label1 114 32 " + std::to_string(face.advance) + " " + std::to_string(face.height) + "\n")
+    EXPECT_EQ(p.stdoutText(),
+              "Label1 114 32 " + std::to_string(face.advance) + " " + std::to_string(face.height) + "\n")
         << "the face: " << face;
 }
 
