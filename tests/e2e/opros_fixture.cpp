@@ -1,6 +1,7 @@
 #include "opros_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "arguments.h"
 
@@ -29,21 +30,27 @@ Rect labelBox(const Face& face) { return {testkit::kLabelPlace.x, testkit::kLabe
 
 void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
-    session_.reset();
     std::vector<std::string> argv{programPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    session_ = std::make_unique<Session>(GetParam(), argv);
-    ASSERT_TRUE(session_->ok()) << session_->error();
-
-    form = session_->waitForWindow("opros");
-    ASSERT_NE(form, None) << "no window of opros appeared; " << program().stderrText();
+    for (int attempt = 1;; ++attempt) {
+        session_.reset();
+        session_ = std::make_unique<Session>(GetParam(), argv);
+        ASSERT_TRUE(session_->ok()) << session_->error();
+        form = session_->waitForWindow("opros");
+        ASSERT_NE(form, None) << "no window of opros appeared; " << program().stderrText();
+        if (GetParam() != WindowManager::Sway) break;
+        // Sway places the window itself once it shows it. Sway 1.10, on a
+        // loaded machine, now and then keeps a new X window unshown for good
+        // (never placed, never focused, whatever the client): it is started
+        // anew then, twice at the most.
+        if (waitUntil([&] { return x().onScreen(form).value_or(Rect{}) == formPlace(GetParam()); }, 5s)) break;
+        ASSERT_LT(attempt, 3) << "sway did not show the window, " << attempt << " times";
+        std::printf("sway did not show the window; starting again\n");
+    }
     auto kids = x().children(form);
     ASSERT_EQ(kids.size(), 2u) << "the form should have a window for each button";
     button1 = kids[0];
     button2 = kids[1];
-    // Sway places the window itself, once it is mapped.
-    if (GetParam() == WindowManager::Sway)
-        waitUntil([&] { return x().onScreen(form).value_or(Rect{}) == formPlace(GetParam()); });
     auto screen = x().onScreen(form);
     ASSERT_TRUE(screen);
     origin = {screen->x, screen->y};
