@@ -23,6 +23,7 @@ import tty
 import unittest
 import warnings
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import TIMEOUT, Process, Stack, XDisplay, wait_until  # noqa: E402
@@ -803,18 +804,40 @@ class StoppedBus(Suite):
         self.assertEqual(proc.wait(1.0), 0, "SIGTERM did not end opros within a second; " + proc.stderr())
 
 
+# The last line Orca logs before it enters its event loop: Orca 43, Orca 48.
+ORCA_STARTED = ("ORCA: Starting registry", "ORCA: Starting Atspi main event loop")
+
+
+def private_pgrep(folder):
+    """A folder with a pgrep that looks only in the caller's own process
+    group: Orca refuses to start while `pgrep -u UID -x orca` finds another
+    Orca of the user, and a test's Orca must not see the desktop's."""
+    os.makedirs(folder, exist_ok=True)
+    real = shutil.which("pgrep")
+    with open(os.path.join(folder, "pgrep"), "w") as f:
+        f.write("#!/bin/sh\n" + ('exec %s --pgroup 0 "$@"\n' % real if real else "exit 1\n"))
+    os.chmod(os.path.join(folder, "pgrep"), 0o755)
+    return folder
+
+
 class Speech(Suite):
-    """What Orca speaks, from its debug log (no speech server is needed)."""
+    """What Orca speaks, from its debug log (no speech server is needed), on
+    the suite's own bus and display, whatever else runs on the machine."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         try:
-            cls.home = tempfile.mkdtemp(prefix="atspi-home-")
-            env = dict(cls.env, HOME=cls.home, XDG_CONFIG_HOME=cls.home + "/.config",
-                       XDG_DATA_HOME=cls.home + "/.local/share", XDG_CACHE_HOME=cls.home + "/.cache",
+            folder = private_pgrep(os.path.join(harness.HOME, "orca-bin"))
+            env = dict(cls.env, PATH=folder + os.pathsep + cls.env.get("PATH", os.defpath),
                        # The private bus starts no dconf service to store settings in.
                        GSETTINGS_BACKEND="memory")
+            # Another Orca of the same user, as a desktop may run, while
+            # this one looks for one: a process of that name.
+            decoy = os.path.join(harness.HOME, "decoy", "orca")
+            os.makedirs(os.path.dirname(decoy))
+            os.symlink(shutil.which("sleep"), decoy)
+            other = cls.stack.push(Process([decoy, "60"]))
             # Orca buffers its log in a file but writes a terminal line by
             # line: it gets a pseudo-terminal, read here as it writes.
             cls.master, cls.slave = os.openpty()
@@ -825,13 +848,21 @@ class Speech(Suite):
             # its log still says what it would speak.
             cls.orca = cls.stack.push(Process(["/usr/bin/orca", "--disable=speech", "--disable=braille",
                                                "--debug-file=" + os.ttyname(cls.slave)], env=env))
-            started = wait_until(lambda: "ORCA: Starting registry" in "".join(cls.log) or not cls.orca.running(),
+            started = wait_until(lambda: any(s in "".join(cls.log) for s in ORCA_STARTED) or not cls.orca.running(),
                                  timeout=3 * TIMEOUT)
+            other.stop()
             if not started or not cls.orca.running():
-                raise RuntimeError("Orca did not start: " + cls.orca.stderr() + "".join(cls.log)[-3000:])
+                raise RuntimeError("Orca did not start%s\n%s\nits log ends:\n%s" % (
+                    "" if cls.orca.running() else " (it ended with status %s)" % cls.orca.popen.returncode,
+                    cls.orca_output(), "".join(cls.log)[-3000:]))
         except BaseException:
             cls.tearDownClass()
             raise
+
+    @classmethod
+    def orca_output(cls):
+        """What Orca wrote to its standard output and error."""
+        return "Orca's standard output:\n%s\nOrca's standard error:\n%s" % (cls.orca.stdout(), cls.orca.stderr())
 
     @classmethod
     def read_log(cls):
@@ -850,26 +881,33 @@ class Speech(Suite):
         for fd in (getattr(cls, "slave", None), getattr(cls, "master", None)):
             if fd is not None:
                 os.close(fd)
-        shutil.rmtree(getattr(cls, "home", ""), ignore_errors=True)
 
     def spoken(self):
         lines = [l for l in "".join(self.log).splitlines() if "SPEECH OUTPUT:" in l]
         return [l.split("SPEECH OUTPUT:", 1)[1].strip().rsplit("'{", 1)[0].rsplit("' {", 1)[0].strip("'")
                 for l in lines]
 
+    def button(self, caption, said):
+        """How Orca announced the push button `caption` since `said`, or
+        None: "push button" by Orca 43, "button" by Orca 48."""
+        for role in ("push button", "button"):
+            if "%s %s." % (caption, role) in self.spoken()[said:]:
+                return "%s %s." % (caption, role)
+        return None
+
     def test_orca_speaks_the_question_then_the_focused_button(self):
         said = len(self.spoken())
         proc = self.start_opros()
         window = "Form1 dialog " + QUESTION
-        self.assertTrue(wait_until(lambda: "Да push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
-                        "Orca said: %s" % self.spoken()[said:])
+        self.assertTrue(wait_until(lambda: self.button("Да", said), timeout=3 * TIMEOUT),
+                        "Orca said: %s\n%s" % (self.spoken()[said:], self.orca_output()))
         heard = self.spoken()[said:]
         self.assertIn(window, heard)
-        self.assertLess(heard.index(window), heard.index("Да push button."))
+        self.assertLess(heard.index(window), heard.index(self.button("Да", said)))
         # Orca hears the key on its way to the form, and then the new focus.
         self.x.key("Tab")
-        self.assertTrue(wait_until(lambda: "Нет push button." in self.spoken()[said:], timeout=3 * TIMEOUT),
-                        "Orca said: %s" % self.spoken()[said:])
+        self.assertTrue(wait_until(lambda: self.button("Нет", said), timeout=3 * TIMEOUT),
+                        "Orca said: %s\n%s" % (self.spoken()[said:], self.orca_output()))
         print("\nOrca said:\n  " + "\n  ".join(self.spoken()[said:]))
         self.assertIn("tab", [s.strip() for s in self.spoken()[said:]])
         self.assertTrue(proc.running())

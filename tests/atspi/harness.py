@@ -1,11 +1,13 @@
-"""What the screen reader tests share: child processes stopped by their own
-pid, a private Xvfb, the accessibility bus launcher, opros, and synthetic
-input through XTEST."""
+"""What the screen reader tests share: a home of the test process's own,
+child processes stopped by their own pid, a private Xvfb, the accessibility
+bus launcher, opros, and synthetic input through XTEST."""
 
+import atexit
 import ctypes
 import ctypes.util
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -16,6 +18,27 @@ PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 
 TIMEOUT = 10.0  # long enough for a loaded shared machine
+
+
+def _private_home():
+    """HOME, the XDG base directories and TMPDIR in one temporary folder, set
+    in the environment before anything is started, so that whatever a test
+    starts (Xvfb, the buses, opros, Orca) keeps its settings, caches and logs
+    there and not in the user's home; removed, with all in it, at exit."""
+    home = tempfile.mkdtemp(prefix="atspi-home-")
+    for variable, sub in (("HOME", ""), ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
+                          ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state"),
+                          ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp")):
+        path = os.path.join(home, sub)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        os.environ[variable] = path
+    os.environ["PYTHONDONTWRITEBYTECODE"] = "1"  # Orca is Python too
+    tempfile.tempdir = None  # to take TMPDIR anew
+    atexit.register(shutil.rmtree, home, True)
+    return home
+
+
+HOME = _private_home()
 
 
 def wait_until(done, timeout=TIMEOUT, pump=None):
@@ -70,6 +93,10 @@ class Process:
     def stderr(self):
         self.err.seek(0)
         return self.err.read().decode("utf-8", "replace")
+
+    def stdout(self):
+        self.out.seek(0)
+        return self.out.read().decode("utf-8", "replace")
 
     def mapped(self, name):
         """Whether a shared object whose file name starts with `name` is

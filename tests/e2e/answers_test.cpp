@@ -115,7 +115,7 @@ TEST_P(AnswerTest, KeyboardOnNetChangesNothing) {
     ASSERT_TRUE(focusComesTo(button1)) << "Shift+Tab comes back to Да";
     EXPECT_TRUE(stillRunning());
     EXPECT_EQ(place(button2), kButton2);
-    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), formPlace(GetParam()));
 
     // The focus wraps around, both ways.
     x().tap(XK_Tab);
@@ -139,6 +139,9 @@ TEST_P(AnswerTest, CloseFromTheWindowManagerEnds) {
 
 TEST_P(AnswerTest, WindowManagersOwnCloseEnds) {
     if (!withWindowManager()) GTEST_SKIP() << "no window manager to ask";
+    auto supported = x().atoms(x().root(), "_NET_SUPPORTED");
+    if (std::find(supported.begin(), supported.end(), "_NET_CLOSE_WINDOW") == supported.end())
+        GTEST_SKIP() << "the window manager offers no _NET_CLOSE_WINDOW (sway's does not)";
     x().requestClose(form);
     EXPECT_TRUE(endsCleanly());
 }
@@ -152,7 +155,7 @@ TEST_P(AnswerTest, ArgumentsChangeNothing) {
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         ASSERT_NO_FATAL_FAILURE(start(args));
-        EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+        EXPECT_EQ(x().onScreen(form).value_or(Rect{}), formPlace(GetParam()));
         EXPECT_EQ(place(button1), kButton1);
         EXPECT_EQ(place(button2), kButton2);
         EXPECT_TRUE(focusComesTo(button1));

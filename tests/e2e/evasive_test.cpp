@@ -65,7 +65,7 @@ TEST_P(EvasiveTest, MovesLeaveNoTrace) {
         return !before.empty() && before.at(kButton2.x + 1, kButton2.y + 12) == theme::kButtonFill;
     }));
     auto overlapsOthers = [&] {
-        return intersection(current, kLabel).width > 0 || intersection(current, kButton1).width > 0;
+        return intersection(current, label).width > 0 || intersection(current, kButton1).width > 0;
     };
     int overOthers = 0;
     for (int i = 0; i < 60 || overlapsOthers(); ++i) {
@@ -173,7 +173,7 @@ TEST_P(EvasiveTest, FocusAndKeysNeverMoveIt) {
 
 TEST_P(EvasiveTest, PlacesFollowTheWindowsSizeAfterAResize) {
     if (withWindowManager())
-        GTEST_SKIP() << "openbox holds the window to the fixed size its hints ask for";
+        GTEST_SKIP() << "a window manager holds the window to the fixed size its hints ask for";
     const struct {
         int width, height;
         int left0, left1, top0, top1;  // the range of places

@@ -42,10 +42,12 @@ TEST_P(ServerLossTest, ServerKilledEndsItWithAMessage) {
         XClient x(server.display());
         ASSERT_TRUE(x.ok()) << x.error();
         Window form = None;
+        ASSERT_TRUE(questionFace(x)) << "no face opens for " << testkit::kQuestionFamily;
+        const Rect label = labelBox(*questionFace(x));
         ASSERT_TRUE(waitUntil([&] {
             form = x.findClient(program.pid(), "opros");
             if (form == None || !x.viewable(form)) return false;
-            for (Rgb c : x.image(form, kLabel).pixels)
+            for (Rgb c : x.image(form, label).pixels)
                 if (dark(c)) return true;
             return false;
         })) << "the window did not come up; " << program.stderrText();

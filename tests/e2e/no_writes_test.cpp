@@ -1,5 +1,12 @@
 // A whole run (start, hovers over "Нет", "Да") under strace: opros creates
 // no file and writes to none; its writes go to the X server's socket.
+//
+// Fontconfig, not opros, writes a cache for a font folder whose cache is
+// missing or stale (as root, into the system's cache folder): on a fresh
+// machine the X11 font folders' caches may be stale. So the test gives
+// fontconfig a cache folder of its own, ahead of the system's, and a font
+// folder no cache knows yet, and lets a first run, untraced, fill the cache
+// as any first run on the machine would; the traced run must write nothing.
 
 #include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
 
@@ -7,9 +14,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "private_home.h"
 
 namespace e2e {
 namespace {
@@ -31,15 +41,31 @@ const std::regex kWriteToSocket(R"(^\d+ +(write|writev|sendmsg|sendto)\(\d+<sock
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/opros-trace-XXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
+        std::string tmpl = temporaryPath("opros-trace");
+        if (mkdtemp(tmpl.data())) path = tmpl;
     }
     ~TempDir() {
-        if (path.empty()) return;
-        std::remove((path + "/trace").c_str());
-        rmdir(path.c_str());
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
 };
+
+// A fontconfig set-up of the test's own in `dir`: the machine's, with a cache
+// folder in `dir` first (fontconfig writes to the first it can) and a font
+// folder that no cache knows yet. The environment that selects it.
+std::string fontconfigIn(const std::string& dir) {
+    const std::string fonts = dir + "/fonts";
+    const char* face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // fonts-dejavu-core
+    std::error_code e;
+    std::filesystem::create_directory(fonts, e);
+    if (e || symlink(face, (fonts + "/DejaVuSans.ttf").c_str()) != 0) return "";
+    std::ofstream conf(dir + "/fonts.conf");
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+         << "  <cachedir>" << dir << "/fontconfig</cachedir>\n  <dir>" << fonts << "</dir>\n"
+         << "  <include>/etc/fonts/fonts.conf</include>\n</fontconfig>\n";
+    conf.close();
+    return conf ? "FONTCONFIG_FILE=" + dir + "/fonts.conf" : "";
+}
 
 std::optional<Point> uncovered(Rect target, Rect cover) {
     for (int y = target.y + 2; y < target.y + target.height - 2; y += 3)
@@ -54,6 +80,14 @@ TEST(NoWritesTest, AWholeRunCreatesAndWritesNoFile) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string log = dir.path + "/trace";
+    const std::string fontconfig = fontconfigIn(dir.path);
+    ASSERT_FALSE(fontconfig.empty()) << "cannot set fontconfig up in " << dir.path;
+    {
+        Session first(WindowManager::NoWm, {programPath()}, {fontconfig});
+        ASSERT_TRUE(first.ok()) << first.error();
+        ASSERT_NE(first.waitForWindow("opros"), None) << "no window; " << first.program().stderrText();
+        first.program().stop();
+    }
 
     // LeakSanitizer cannot work under a tracer; a sanitizer build is run
     // without it here.
@@ -65,7 +99,7 @@ TEST(NoWritesTest, AWholeRunCreatesAndWritesNoFile) {
                      "trace=%file,write,writev,pwrite64,pwritev,pwritev2,sendmsg,sendto,ftruncate,fallocate,"
                      "sendfile,copy_file_range",
                      programPath()},
-                    {asanOptions});
+                    {asanOptions, fontconfig});
     ASSERT_TRUE(session.ok()) << session.error();
     XClient& x = session.x();
     Window form = session.waitForWindow("opros");

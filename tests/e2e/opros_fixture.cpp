@@ -1,6 +1,7 @@
 #include "opros_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "arguments.h"
 
@@ -14,16 +15,38 @@ const std::string& programPath() { return argument("program"); }
 
 std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info) { return name(info.param); }
 
+Rect formPlace(WindowManager wm) {
+    if (wm != WindowManager::Sway) return kForm;
+    return {(1280 - kForm.width) / 2, (1024 - kForm.height) / 2, kForm.width, kForm.height};
+}
+
+const std::optional<Face>& questionFace(const XClient& x) {
+    static const std::optional<Face> face =
+        measure(x.display(), testkit::kQuestionFamily, testkit::kQuestionPixels, testkit::kQuestion);
+    return face;
+}
+
+Rect labelBox(const Face& face) { return {testkit::kLabelPlace.x, testkit::kLabelPlace.y, face.advance, face.height}; }
+
 void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
-    session_.reset();
     std::vector<std::string> argv{programPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    session_ = std::make_unique<Session>(GetParam(), argv);
-    ASSERT_TRUE(session_->ok()) << session_->error();
-
-    form = session_->waitForWindow("opros");
-    ASSERT_NE(form, None) << "no window of opros appeared; " << program().stderrText();
+    for (int attempt = 1;; ++attempt) {
+        session_.reset();
+        session_ = std::make_unique<Session>(GetParam(), argv);
+        ASSERT_TRUE(session_->ok()) << session_->error();
+        form = session_->waitForWindow("opros");
+        ASSERT_NE(form, None) << "no window of opros appeared; " << program().stderrText();
+        if (GetParam() != WindowManager::Sway) break;
+        // Sway places the window itself once it shows it. Sway 1.10, on a
+        // loaded machine, now and then keeps a new X window unshown for good
+        // (never placed, never focused, whatever the client): it is started
+        // anew then, twice at the most.
+        if (waitUntil([&] { return x().onScreen(form).value_or(Rect{}) == formPlace(GetParam()); }, 5s)) break;
+        ASSERT_LT(attempt, 3) << "sway did not show the window, " << attempt << " times";
+        std::printf("sway did not show the window; starting again\n");
+    }
     auto kids = x().children(form);
     ASSERT_EQ(kids.size(), 2u) << "the form should have a window for each button";
     button1 = kids[0];
@@ -31,11 +54,16 @@ void OprosTest::start(const std::vector<std::string>& args) {
     auto screen = x().onScreen(form);
     ASSERT_TRUE(screen);
     origin = {screen->x, screen->y};
+    ASSERT_TRUE(session_->server().placeCompositorPointer(origin.x + 2, origin.y + 2))
+        << "the compositor did not take its pointer over the window";
+    ASSERT_TRUE(questionFace(x())) << "no face opens for " << testkit::kQuestionFamily;
+    face = *questionFace(x());
+    label = labelBox(face);
 
     // Painted: the focus on "Да", a plain "Нет", and the question.
     ASSERT_TRUE(waitUntil([&] {
         Image b2 = x().image(button2);
-        Image text = x().image(form, kLabel);
+        Image text = x().image(form, label);
         bool ink = false;
         for (Rgb c : text.pixels) ink = ink || dark(c);
         return hasFocusRing(button1) && !b2.empty() && b2.at(0, 12) == theme::kButtonBorder && ink;

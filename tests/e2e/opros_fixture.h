@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draws.h"
+#include "face.h"
 #include "layout.h"
 #include "session.h"
 
@@ -20,7 +21,18 @@ namespace e2e {
 using testkit::kForm;
 constexpr Rect kButton1 = testkit::kYes;
 constexpr Rect kButton2 = testkit::kNo;
-constexpr Rect kLabel = testkit::kLabelOnX11;
+
+// Where the form stands on the screen: where it asks to stand, except under
+// sway, which places X windows itself and puts one of fixed size, floating,
+// in the middle of the output.
+Rect formPlace(WindowManager wm);
+
+// The question's face as this machine resolves it, measured once, on x's
+// server; nothing when no face opens.
+const std::optional<Face>& questionFace(const XClient& x);
+// The question's box in the form: at its place, as big as the face makes
+// its caption.
+Rect labelBox(const Face& face);
 
 // The colours the backend's theme paints, by which the tests see its state.
 namespace theme {
@@ -67,6 +79,8 @@ protected:
     Window button1 = None;  // "Да"
     Window button2 = None;  // "Нет"
     Point origin;            // of the client area, on the screen
+    Face face;               // the question's
+    Rect label;              // the question's box (labelBox)
 
 private:
     std::unique_ptr<Session> session_;
@@ -94,8 +108,14 @@ std::string environmentName(const ::testing::TestParamInfo<WindowManager>& info)
 
 }  // namespace e2e
 
-// Runs every test of `Suite` with no window manager and under openbox.
+// Runs every test of `Suite` with no window manager and under openbox; in
+// the Wayland build of the tests (opros_wayland), under sway's Xwayland.
+#ifdef OPROS_UNDER_WAYLAND
+#define OPROS_IN_BOTH_ENVIRONMENTS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(::e2e::WindowManager::Sway), ::e2e::environmentName)
+#else
 #define OPROS_IN_BOTH_ENVIRONMENTS(Suite)                                                                   \
     INSTANTIATE_TEST_SUITE_P(, Suite,                                                                      \
                              ::testing::Values(::e2e::WindowManager::NoWm, ::e2e::WindowManager::Openbox), \
                              ::e2e::environmentName)
+#endif

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "private_home.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -38,7 +40,7 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 namespace {
 
 std::string tempFile(const char* what) {
-    std::string path = std::string("/tmp/e2e-") + what + "-XXXXXX";
+    std::string path = temporaryPath(std::string("e2e-") + what);
     int fd = mkstemp(path.data());
     if (fd < 0) return "";
     close(fd);

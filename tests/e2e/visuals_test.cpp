@@ -22,12 +22,12 @@ struct Ink {
     double backgroundShare() const { return pixels ? double(background) / pixels : 0; }
 };
 
-std::optional<Ink> lookAtLabel(const XClient& x, Window form) {
+std::optional<Ink> lookAtLabel(const XClient& x, Window form, Rect label) {
     Display* d = x.display();
     XWindowAttributes a;
     XSync(d, False);
     if (!XGetWindowAttributes(d, form, &a)) return std::nullopt;
-    XImage* img = XGetImage(d, form, 0, 0, unsigned(kLabel.x + kLabel.width), unsigned(kLabel.y + kLabel.height),
+    XImage* img = XGetImage(d, form, 0, 0, unsigned(label.x + label.width), unsigned(label.y + label.height),
                             AllPlanes, ZPixmap);
     XSync(d, False);
     if (!img) return std::nullopt;
@@ -43,8 +43,8 @@ std::optional<Ink> lookAtLabel(const XClient& x, Window form) {
     // The form's face, where no control ever stands.
     unsigned long face = XGetPixel(img, 2, 2);
     Ink ink;
-    for (int y = kLabel.y; y < kLabel.y + kLabel.height; ++y) {
-        for (int xx = kLabel.x; xx < kLabel.x + kLabel.width; ++xx) {
+    for (int y = label.y; y < label.y + label.height; ++y) {
+        for (int xx = label.x; xx < label.x + label.width; ++xx) {
             unsigned long p = XGetPixel(img, xx, y);
             ++ink.pixels;
             if (p == face) ++ink.background;
@@ -74,16 +74,18 @@ TEST_P(VisualTest, QuestionIsTextNotABar) {
     ASSERT_TRUE(program.started()) << program.error();
     Window form = waitForClient(x, program.pid(), "opros");
     ASSERT_NE(form, None) << "no window of opros appeared; " << program.stderrText();
+    ASSERT_TRUE(questionFace(x)) << "no face opens for " << testkit::kQuestionFamily;
+    const Rect label = labelBox(*questionFace(x));
 
     // At 24 bits 17 % of the rectangle is ink and 73 % the face, and the
     // text runs nearly edge to edge; a bar is mostly ink.
     Ink seen;
     bool text = waitUntil([&] {
-        auto ink = lookAtLabel(x, form);
+        auto ink = lookAtLabel(x, form, label);
         if (!ink) return false;
         seen = *ink;
         return seen.inkShare() > 0.08 && seen.inkShare() < 0.3 && seen.backgroundShare() > 0.55 &&
-               seen.inkLeft <= kLabel.x + 4 && seen.inkRight >= kLabel.x + kLabel.width - 6;
+               seen.inkLeft <= label.x + 4 && seen.inkRight >= label.x + label.width - 6;
     });
     EXPECT_TRUE(text) << "the question is " << int(seen.inkShare() * 100) << "% ink and "
                       << int(seen.backgroundShare() * 100) << "% face, the ink from x " << seen.inkLeft << " to "

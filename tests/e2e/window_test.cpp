@@ -23,7 +23,7 @@ namespace {
 class WindowTest : public OprosTest {};
 
 TEST_P(WindowTest, StandsAtItsPlaceWithItsSizeAndNoFrame) {
-    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().onScreen(form).value_or(Rect{}), formPlace(GetParam()));
     EXPECT_EQ(x().borderWidth(form), 0);
 
     // Whatever stands between the window and the root (a window manager's
@@ -31,7 +31,7 @@ TEST_P(WindowTest, StandsAtItsPlaceWithItsSizeAndNoFrame) {
     Window top = form;
     while (top != None && x().parent(top) != x().root()) top = x().parent(top);
     ASSERT_NE(top, None);
-    EXPECT_EQ(x().onScreen(top).value_or(Rect{}), kForm);
+    EXPECT_EQ(x().onScreen(top).value_or(Rect{}), formPlace(GetParam()));
     EXPECT_EQ(x().borderWidth(top), 0);
     if (!withWindowManager()) {
         EXPECT_EQ(top, form) << "with no window manager the window is a child of the root";
@@ -88,27 +88,31 @@ TEST_P(WindowTest, ButtonsStandAtTheirPlaces) {
 TEST_P(WindowTest, FocusStartsOnDa) { EXPECT_TRUE(focusComesTo(button1)); }
 
 // The label has no window of its own: its text is seen in the form's
-// pixels, dark on the face colour, filling the box the font measures.
+// pixels, dark on the face colour, where the face puts the caption's ink
+// when drawn in the label's box (glyphs may overhang the box a little).
 TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
     const Rect above{0, 0, kForm.width, kButton1.y};
+    const Rect expected{label.x + face.ink.x, label.y + face.ink.y, face.ink.width, face.ink.height};
+    ASSERT_GT(expected.width, label.width / 2) << face;
     testkit::Ink ink;  // every pixel not of the face colour
     auto look = [&] {
         Image img = x().image(form, above);
         if (img.empty()) return false;
-        ink = testkit::inkOf(img, kLabel, [](Rgb c) { return c != theme::kFace; });
+        ink = testkit::inkOf(img, expected, [](Rgb c) { return c != theme::kFace; });
         const Rect& b = ink.box;
-        // The question runs nearly edge to edge of its box, on one line.
-        return !ink.empty() && ink.outside == 0 && b.x <= kLabel.x + 4 &&
-               b.x + b.width - 1 >= kLabel.x + kLabel.width - 5 && b.y <= kLabel.y + 8 &&
-               b.y + b.height - 1 >= kLabel.y + 20 && ink.darkest < 3 * 60;
+        // Faint edges of antialiased glyphs may blend into the face.
+        auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+        return !ink.empty() && ink.outside == 0 && near(b.x, expected.x) && near(b.y, expected.y) &&
+               near(b.x + b.width, expected.x + expected.width) && near(b.y + b.height, expected.y + expected.height) &&
+               ink.darkest < 3 * 60;
     };
     EXPECT_TRUE(waitUntil(look)) << "the ink spans " << ink.box << ", " << ink.outside << " pixels outside "
-                                 << kLabel << "; the darkest is " << ink.darkest << " of 765";
+                                 << expected << "; the darkest is " << ink.darkest << " of 765; the face: " << face;
 }
 
-// The real backend and the real description, with the font the test's
-// server offers: the label sizes itself to its caption.
-TEST_P(WindowTest, LabelMeasuresItsCaptionInTheLiberationFace) {
+// The real backend and the real description, with the fonts of the machine:
+// the label sizes itself to its caption in the face its name resolves to.
+TEST_P(WindowTest, LabelMeasuresItsCaptionInItsFace) {
     const std::string& probe = argument("label-probe");
     ASSERT_FALSE(probe.empty()) << "no --label-probe=PATH given";
     Process p({probe}, session().server().environment());
@@ -116,7 +120,9 @@ TEST_P(WindowTest, LabelMeasuresItsCaptionInTheLiberationFace) {
     auto status = p.wait();
     ASSERT_TRUE(status && status->success()) << (status ? status->describe() : "still running") << ": "
                                              << p.stderrText();
-    EXPECT_EQ(p.stdoutText(), "Label1 114 32 456 25\n");
+    EXPECT_EQ(p.stdoutText(),
+              "Label1 114 32 " + std::to_string(face.advance) + " " + std::to_string(face.height) + "\n")
+        << "the face: " << face;
 }
 
 // ARGB words of a PNG of the icon as the repository keeps it; empty when

@@ -1,7 +1,8 @@
 #pragma once
 // An X server of the test's own: Xvfb on a display number that Xvfb picks
-// itself, with or without a window manager (openbox) on it. Nothing here
-// touches any other display.
+// itself, with or without a window manager (openbox) on it; or the Xwayland
+// of a Wayland compositor of the test's own (sway, headless), which manages
+// the X clients' windows itself. Nothing here touches any other display.
 
 #include <memory>
 #include <ostream>
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "process.h"
+#include "wayland_pointer.h"
 
 namespace e2e {
 
-enum class WindowManager { NoWm, Openbox };
+enum class WindowManager { NoWm, Openbox, Sway };
 
-// "NoWm" or "Openbox": fit for a test name.
+// "NoWm", "Openbox" or "Sway": fit for a test name.
 const char* name(WindowManager wm);
 void PrintTo(WindowManager wm, std::ostream* out);  // for GoogleTest's messages
 
@@ -22,7 +24,10 @@ class XServer {
 public:
     // Starts Xvfb (one 1280x1024 screen, `depth` bits deep, no TCP, and any
     // further Xvfb options given) and, when asked, openbox, waiting until
-    // openbox manages the screen. ok() tells whether all of it came up.
+    // openbox manages the screen. For Sway, starts sway with one headless
+    // output of 1280x1024 and its Xwayland (24 bits deep; no options), as
+    // an unprivileged user when the test runs as root, and waits until it
+    // manages the X screen. ok() tells whether all of it came up.
     explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {},
                      int depth = 24);
     // Stops the window manager, then the server, each by its own pid.
@@ -39,19 +44,27 @@ public:
     // bus, plus `changes` (see environmentWith).
     std::vector<std::string> environment(std::vector<std::string> changes = {}) const;
 
-    Process& server() { return *xvfb_; }
-    Process* windowManagerProcess() { return openbox_.get(); }
+    // Xvfb, or the compositor whose Xwayland it is.
+    Process& server() { return *server_; }
+
+    // Under sway, puts the compositor's own pointer at a point of the
+    // screen: Xwayland gives X clients pointer events, XTEST's too, only
+    // while it is over one of their windows. Elsewhere there is nothing to do.
+    bool placeCompositorPointer(int x, int y);
 
 private:
     bool startXvfb(const std::vector<std::string>& options, int depth);
     bool startOpenbox();
+    bool startSway();
 
     WindowManager wm_;
     std::string display_;
     std::string error_;
     std::string configHome_;  // an empty one, so that no user's settings apply
-    std::unique_ptr<Process> xvfb_;
+    std::string swayDir_;     // the compositor's home, runtime folder and configuration
+    std::unique_ptr<Process> server_;
     std::unique_ptr<Process> openbox_;
+    std::unique_ptr<WaylandPointer> pointer_;  // sway's
 };
 
 }  // namespace e2e

@@ -283,7 +283,7 @@ TEST_F(AccessibleTest, DefaultActionOnNoDoesNothingOnTheQuestionFailsOnYesEndsWi
 // says so once, however often it is asked.
 TEST_F(AccessibleTest, WithoutTheMsaaLibrariesTheProgramWorksOnAndSaysSoOnce) {
     TearDown();
-    program_ = prefix_->start({program()}, {"WINEDLLOVERRIDES=mscoree,mshtml=;oleacc=d"});
+    program_ = prefix_->start({program()}, {std::string(wine::kDllOverrides) + ";oleacc=d"});
     ASSERT_TRUE(program_->started()) << program_->error();
     e2e::XClient x(prefix_->server().display());
     ASSERT_TRUE(x.ok()) << x.error();

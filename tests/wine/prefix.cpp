@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "private_home.h"
+
 namespace wine {
 
 std::string findInPath(const std::string& name) {
@@ -28,8 +30,8 @@ Prefix::Prefix(const std::vector<std::string>& xvfbOptions) {
         error_ = "wine and wineserver are not in PATH (Debian's wine and wine64: scripts/deps wine)";
         return;
     }
-    char dir[] = "/tmp/opros-wine-XXXXXX";
-    if (!mkdtemp(dir)) {
+    std::string dir = e2e::temporaryPath("opros-wine");
+    if (!mkdtemp(dir.data())) {
         error_ = "cannot create a folder for the Wine prefix";
         return;
     }
@@ -69,8 +71,9 @@ Prefix::~Prefix() {
 
 std::vector<std::string> Prefix::environment(const std::vector<std::string>& changes) const {
     std::vector<std::string> all = {"WINEPREFIX=" + dir_ + "/prefix", "WINEDEBUG=-all",
-                                    // No offer to install Mono or Gecko.
-                                    "WINEDLLOVERRIDES=mscoree,mshtml=", "WINEARCH=win64"};
+                                    kDllOverrides, "WINEARCH=win64",
+                                    // Wine 10's wineserver dies of a bad free() when TMPDIR is set.
+                                    "TMPDIR"};
     // The caller's change of a variable replaces the prefix's own.
     for (const std::string& c : changes) {
         std::string name = c.substr(0, c.find('=')) + "=";

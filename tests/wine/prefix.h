@@ -18,6 +18,10 @@ struct Run {
     std::string out, err;
 };
 
+// Mono and Gecko not offered, the desktop's menus left alone; a caller that
+// overrides more DLLs starts from these.
+constexpr const char* kDllOverrides = "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d";
+
 class Prefix {
 public:
     // Xvfb (with any further options given) and openbox, `wineboot -i`, the

@@ -1,0 +1,31 @@
+#pragma once
+// Text as the machine's own fonts measure it: the face fontconfig resolves
+// a family to, opened with Xft as the program opens its faces.
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "geometry.h"
+
+namespace e2e {
+
+struct Face {
+    std::string family;  // what the name was resolved to
+    std::string file;
+    int advance = 0;     // of the text measured
+    int height = 0;      // ascent and descent
+    // Where its pixels fall, from the top left of the box that the advance
+    // and the height make (glyphs may overhang it).
+    testkit::Rect ink;
+};
+
+std::ostream& operator<<(std::ostream& out, const Face& f);
+
+// `text` in `family` at `pixels`, proportionally spaced; nothing when no
+// face could be opened.
+std::optional<Face> measure(Display* dpy, const std::string& family, double pixels, const std::string& text);
+
+}  // namespace e2e
