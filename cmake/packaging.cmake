@@ -157,7 +157,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # time, one line a package.
 set(CPACK_OPROS_SHLIBDEPS_OF "${PROJECT_BINARY_DIR}/opros")
 # The faces the layout is measured in: with others the question does not fit.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# The narrow one, the question's, left fonts-liberation for a package of its
+# own in Debian 13: one .deb serves both releases.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-liberation-sans-narrow | fonts-liberation (<< 1:2)")
 # Packed relocations need a C library that knows them, which the program
 # says by a version with no symbol of its own: dpkg-shlibdeps, going by the
 # symbols, does not see it.
