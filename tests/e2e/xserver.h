@@ -20,11 +20,11 @@ void PrintTo(WindowManager wm, std::ostream* out);  // for GoogleTest's messages
 
 class XServer {
 public:
-    // Starts Xvfb (one 1280x1024 screen, `depth` bits deep, no TCP, and any
+    // Starts Xvfb (one screen of `size`, `depth` bits deep, no TCP, and any
     // further Xvfb options given) and, when asked, openbox, waiting until
     // openbox manages the screen. ok() tells whether all of it came up.
     explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {},
-                     int depth = 24);
+                     int depth = 24, const std::string& size = "1280x1024");
     // Stops the window manager, then the server, each by its own pid.
     ~XServer();
     XServer(const XServer&) = delete;
@@ -43,7 +43,7 @@ public:
     Process* windowManagerProcess() { return openbox_.get(); }
 
 private:
-    bool startXvfb(const std::vector<std::string>& options, int depth);
+    bool startXvfb(const std::vector<std::string>& options, int depth, const std::string& size);
     bool startOpenbox();
 
     WindowManager wm_;

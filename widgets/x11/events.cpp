@@ -61,6 +61,8 @@ bool windowManagerRunning() {
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
     if (w.form) {
+        // Made by a rescale, which repaints all of it after.
+        if (e.serial <= w.rescaledAt) return;
         w.exposed = true;
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},

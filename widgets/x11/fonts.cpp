@@ -25,6 +25,9 @@ XftFont* openMatch(const platform::Font& f, double pixels) {
         FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(f.name.c_str()));
     }
     FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
+    // The dpi of the scale, whatever the resources say: fontconfig's rules
+    // go by points, and a face then looks the same live as at start-up.
+    FcPatternAddDouble(p, FC_DPI, 96 * x11::scale().Factor());
     if (f.pitch == fpFixed) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
     if (f.pitch == fpVariable) FcPatternAddInteger(p, FC_SPACING, FC_PROPORTIONAL);
     // Draft, proof and default leave the rendering to the user's settings.

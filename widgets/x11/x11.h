@@ -173,8 +173,9 @@ struct platform::Window {
     bool lost = true;
     unsigned long paintedAt = 0;
     long invalidatedAt = 0;
-    // Forms: the first request at the present scale; a ConfigureNotify
-    // made before it tells a size of the scale before.
+    // Forms: the request that gave them their size at the present scale;
+    // a ConfigureNotify made before it tells a size of the scale before,
+    // and an exposure up to it is painted over by the repaint that follows.
     unsigned long rescaledAt = 0;
     platform::Window* next = nullptr;
 };

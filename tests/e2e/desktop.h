@@ -1,0 +1,54 @@
+#pragma once
+// The desktop's settings on the test's server, as a desktop gives them: an
+// XSETTINGS manager (Debian's xsettingsd) and the root window's resources.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "process.h"
+#include "xclient.h"
+#include "xserver.h"
+
+namespace e2e {
+
+// An XSETTINGS manager for screen 0. Settings are xsettingsd's lines:
+// `Xft/DPI 196608`, `Net/ThemeName "HighContrast"`.
+class SettingsManager {
+public:
+    // Starts it with `settings` and waits until it owns the screen's
+    // selection and has published them; ok() tells whether it did.
+    SettingsManager(const XServer& server, XClient& x, const std::string& settings);
+    ~SettingsManager();
+    SettingsManager(const SettingsManager&) = delete;
+    SettingsManager& operator=(const SettingsManager&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // Replaces the settings and waits until the manager has published them.
+    ::testing::AssertionResult change(const std::string& settings);
+    // Stops it: its window goes, and with it the settings.
+    void stop();
+
+private:
+    // The manager's published settings, as stored.
+    std::string published() const;
+    bool write(const std::string& settings);
+
+    XClient& x_;
+    std::string dir_, config_;
+    std::unique_ptr<Process> process_;
+    std::string error_;
+};
+
+// The root window's RESOURCE_MANAGER with only `Xft.dpi` in it, as xrdb
+// leaves it.
+void setResourceDpi(XClient& x, double dpi);
+
+// A device pixel of a logical one at `scale`: rounded half away from zero.
+int device(int logical, double scale);
+Rect device(Rect logical, double scale);
+
+}  // namespace e2e

@@ -1,0 +1,230 @@
+// The window at the desktop's scale: logical pixels (the description's, the
+// draws') mapped to the screen's, rounded half away from zero, with the
+// scale taken from the root window's resources or from an XSETTINGS
+// manager, at start-up and live.
+
+#include "opros_fixture.h"  // before Xlib, whose None would clash with GoogleTest's
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "desktop.h"
+#include "pixels.h"
+
+namespace e2e {
+namespace {
+
+using testkit::dark;
+using testkit::Draws;
+
+enum class Source { Resources, Manager };
+
+struct Desktop {
+    Source source;
+    double scale;  // at start-up
+    WindowManager wm = WindowManager::NoWm;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<Desktop>& info) {
+    std::string s = info.param.source == Source::Resources ? "Resources" : "Manager";
+    s += "At" + std::to_string(int(info.param.scale * 100));
+    if (info.param.wm != WindowManager::NoWm) s += name(info.param.wm);
+    return s;
+}
+
+// The question's ink at scale 1: 455 x 19 pixels, capitals to descenders.
+// Hinting makes a larger size a little more or less than in proportion.
+constexpr int kInkWidth = 455, kInkHeight = 19;
+
+class ScaleTest : public ::testing::TestWithParam<Desktop> {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
+        // Room for the window at twice its size, where it is placed.
+        server_ = std::make_unique<XServer>(GetParam().wm, std::vector<std::string>{}, 24, "2560x1600");
+        ASSERT_TRUE(server_->ok()) << server_->error();
+        x_ = std::make_unique<XClient>(server_->display());
+        ASSERT_TRUE(x_->ok()) << x_->error();
+        ASSERT_NO_FATAL_FAILURE(setScale(GetParam().scale));
+        program_ = std::make_unique<Process>(std::vector<std::string>{programPath()}, server_->environment());
+        ASSERT_TRUE(program_->started()) << program_->error();
+        form = waitForClient(*x_, program_->pid(), "opros");
+        ASSERT_NE(form, None) << "no window of opros appeared; " << program_->stderrText();
+        auto kids = x_->children(form);
+        ASSERT_EQ(kids.size(), 2u);
+        yes = kids[0];
+        no = kids[1];
+        ASSERT_TRUE(painted(GetParam().scale));
+    }
+
+    // The desktop's scale, as the test's source gives it.
+    void setScale(double s) {
+        if (GetParam().source == Source::Resources) return setResourceDpi(*x_, 96 * s);
+        std::string settings = "Xft/DPI " + std::to_string(int(96 * 1024 * s));
+        if (manager_) {
+            ASSERT_TRUE(manager_->change(settings));
+            return;
+        }
+        manager_ = std::make_unique<SettingsManager>(*server_, *x_, settings);
+        ASSERT_TRUE(manager_->ok()) << manager_->error();
+    }
+
+    Rect place(Window w) { return x_->geometry(w).value_or(Rect{}); }
+    Point origin() {
+        auto r = x_->onScreen(form);
+        return r ? Point{r->x, r->y} : Point{};
+    }
+
+    // The question's ink, in the form's client area.
+    testkit::Ink question(double s) {
+        Rect area = device(kLabel, s);
+        area = {area.x - 4, area.y - 4, area.width + 8, area.height + 8};
+        Image img = x_->image(form, area);
+        testkit::Ink ink = testkit::inkOf(img, Rect{0, 0, img.width, img.height}, dark);
+        ink.box.x += area.x;
+        ink.box.y += area.y;
+        return ink;
+    }
+
+    // The question's ink at scale s, in proportion to its size at scale 1.
+    ::testing::AssertionResult questionInProportion(double s) {
+        Rect box;
+        if (waitUntil([&] {
+                box = question(s).box;
+                return std::abs(box.height - kInkHeight * s) <= 2 && std::abs(box.width - kInkWidth * s) <= 0.06 * kInkWidth * s;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the question's ink at scale " << s << " is " << box;
+    }
+
+    // Everything at its place at scale s, the question drawn, the focus on Да.
+    ::testing::AssertionResult painted(double s) {
+        Rect form1 = device({0, 0, kForm.width, kForm.height}, s);
+        bool ok = waitUntil([&] {
+            Rect f = place(form), y = place(yes);
+            if (f.width != form1.width || f.height != form1.height || y != device(kButton1, s)) return false;
+            Image b = x_->image(yes);
+            return !question(s).empty() && !b.empty() && b.at(0, b.height / 2) == theme::kFocus;
+        });
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not painted at scale " << s << ": the form " << place(form)
+                                             << ", Да " << place(yes) << "; " << program_->stderrText();
+    }
+
+    // One motion onto Нет, at a device pixel of it that its next place
+    // leaves free, and the wait until it stands there.
+    ::testing::AssertionResult hover(Rect nextLogical, double s) {
+        Rect now = place(no), next = device(nextLogical, s);
+        Point o = origin(), at{-1, -1};
+        for (int y = 0; y < now.height && at.x < 0; ++y)
+            for (int xx = 0; xx < now.width && at.x < 0; ++xx)
+                if (!next.contains({now.x + xx, now.y + y})) at = {now.x + xx, now.y + y};
+        if (at.x < 0) return ::testing::AssertionFailure() << "the next place covers Нет";
+        x_->moveTo({o.x + at.x, o.y + at.y});
+        if (waitUntil([&] { return place(no) == next; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "Нет is at " << place(no) << ", not at " << next;
+    }
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<SettingsManager> manager_;
+    std::unique_ptr<Process> program_;
+    Window form = None, yes = None, no = None;
+};
+
+TEST_P(ScaleTest, WindowControlsAndQuestionAtTheirScaledSize) {
+    const double s = GetParam().scale;
+    Rect f = *x_->onScreen(form);
+    EXPECT_EQ(f, device(kForm, s)) << "the window's place scales too";
+    EXPECT_EQ(place(yes), device(kButton1, s));
+    EXPECT_EQ(place(no), device(kButton2, s));
+    auto hints = x_->normalHints(form);
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->min_width, f.width);
+    EXPECT_EQ(hints->max_width, f.width);
+    EXPECT_EQ(hints->min_height, f.height);
+    EXPECT_EQ(hints->max_height, f.height);
+
+    EXPECT_TRUE(questionInProportion(s));
+    Rect ink = question(s).box, label = device(kLabel, s);
+    EXPECT_GE(ink.x, label.x);
+    EXPECT_LE(ink.x + ink.width, label.x + label.width + 1) << ink << " in " << label;
+}
+
+TEST_P(ScaleTest, JumpsLandAtTheDrawsScaledPlaces) {
+    const double s = GetParam().scale;
+    Draws draws;
+    Rect first = draws.next(kForm.width, kForm.height, kButton2.width, kButton2.height);
+    ASSERT_EQ(first, (Rect{333, 88, 75, 25})) << "the draws know no scale";
+    ASSERT_TRUE(hover(first, s));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(hover(draws.next(kForm.width, kForm.height, kButton2.width, kButton2.height), s))
+            << "hover #" << i + 2;
+    EXPECT_TRUE(program_->running()) << program_->stderrText();
+}
+
+// At its far corner: the last device pixel of Да is inside it.
+TEST_P(ScaleTest, DaClickedAtItsScaledPlaceEnds) {
+    Rect y = place(yes);
+    Point o = origin();
+    x_->moveTo({o.x + y.x + y.width - 1, o.y + y.y + y.height - 1});
+    x_->click();
+    auto status = program_->wait();
+    ASSERT_TRUE(status) << "opros is still running";
+    EXPECT_TRUE(status->success()) << status->describe();
+    EXPECT_EQ(program_->stderrText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScaleTest,
+                         ::testing::Values(Desktop{Source::Resources, 1.5}, Desktop{Source::Resources, 2},
+                                           Desktop{Source::Manager, 1.5}, Desktop{Source::Manager, 2}),
+                         nameOf);
+
+class LiveScaleTest : public ScaleTest {};
+
+// From 1 to 2 and back, while it runs: the window, its controls and fonts
+// follow, and Нет keeps its logical place.
+TEST_P(LiveScaleTest, TheWindowFollowsAChangeOfScale) {
+    Image question1 = x_->image(form, kLabel);
+    Rect at1 = *x_->onScreen(form);
+    ASSERT_EQ(at1.width, kForm.width);
+
+    ASSERT_NO_FATAL_FAILURE(setScale(2));
+    ASSERT_TRUE(painted(2));
+    Rect at2 = *x_->onScreen(form);
+    EXPECT_EQ(at2.width, 2 * kForm.width);
+    EXPECT_EQ(at2.height, 2 * kForm.height);
+    if (GetParam().wm == WindowManager::NoWm) {
+        EXPECT_EQ(at2, device(kForm, 2));
+    }
+    EXPECT_EQ(place(no), device(kButton2, 2));
+    EXPECT_TRUE(questionInProportion(2));
+
+    auto hints = x_->normalHints(form);
+    ASSERT_TRUE(hints);
+    EXPECT_EQ(hints->max_width, 2 * kForm.width);
+
+    Draws draws;
+    Rect first = draws.next(kForm.width, kForm.height, kButton2.width, kButton2.height);
+    ASSERT_TRUE(hover(first, 2));
+    EXPECT_EQ(place(no), (Rect{666, 176, 150, 50}));
+
+    ASSERT_NO_FATAL_FAILURE(setScale(1));
+    ASSERT_TRUE(painted(1));
+    EXPECT_EQ(place(no), first) << "Нет keeps its logical place";
+    EXPECT_TRUE(waitUntil([&] { return x_->image(form, kLabel).pixels == question1.pixels; }))
+        << "the question at scale 1 again is drawn as it was at first";
+    ASSERT_TRUE(hover(draws.next(kForm.width, kForm.height, kButton2.width, kButton2.height), 1));
+    EXPECT_TRUE(program_->running()) << program_->stderrText();
+    EXPECT_EQ(program_->stderrText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LiveScaleTest,
+                         ::testing::Values(Desktop{Source::Resources, 1}, Desktop{Source::Manager, 1},
+                                           Desktop{Source::Manager, 1, WindowManager::Openbox}),
+                         nameOf);
+
+}  // namespace
+}  // namespace e2e
