@@ -46,7 +46,7 @@ const Look kDark{"Adwaita-dark", "Dark", Rgb::hex(0x202020), Rgb::hex(0x2D2D2D),
 
 std::string settingsFor(const Look& look) { return std::string("Net/ThemeName \"") + look.themeName + "\""; }
 
-class ThemeTest : public ::testing::TestWithParam<Look> {
+class DesktopThemeTest : public ::testing::TestWithParam<Look> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
@@ -112,7 +112,7 @@ protected:
     Window form = None, yes = None, no = None;
 };
 
-TEST_P(ThemeTest, PaintsInTheThemesColoursAtItsContrast) {
+TEST_P(DesktopThemeTest, PaintsInTheThemesColoursAtItsContrast) {
     const Look& look = GetParam();
     ASSERT_TRUE(paintedIn(look));
     // What the screen shows, held to WCAG 2.1: the question against the
@@ -125,10 +125,10 @@ TEST_P(ThemeTest, PaintsInTheThemesColoursAtItsContrast) {
     EXPECT_TRUE(program_->running()) << program_->stderrText();
 }
 
-INSTANTIATE_TEST_SUITE_P(, ThemeTest, ::testing::Values(kLight, kHighContrast, kInverse, kDark),
+INSTANTIATE_TEST_SUITE_P(, DesktopThemeTest, ::testing::Values(kLight, kHighContrast, kInverse, kDark),
                          [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.test); });
 
-class LiveThemeTest : public ThemeTest {};
+class LiveThemeTest : public DesktopThemeTest {};
 
 // From the default to high contrast and its inverse while it runs, and back
 // to today's look when the manager goes.
