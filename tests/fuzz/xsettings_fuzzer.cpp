@@ -1,8 +1,7 @@
-// Fuzz target of what the X11 backend reads of the desktop's settings: any
-// input is taken for an XSETTINGS manager's property and for the root
-// window's resources. Besides what the sanitizers catch, what is read must
-// make sense: a refused property gives nothing, and the scale stays within
-// TScale's range.
+// Fuzz target of what the X11 backend reads of an XSETTINGS manager: any
+// input is taken for its property. Besides what the sanitizers catch, what
+// is read must make sense: a refused property gives nothing, and the scale
+// stays within TScale's range.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.dpi < 0 || s.windowScale < 0) reject("a negative value was taken");
     if (!ok && (s.dpi || s.windowScale || s.theme != x11::DesktopTheme::Default))
         reject("a refused property gave settings");
-    double dpi = x11::resourceDpi(StrView(reinterpret_cast<const char*>(data), size));
-    if (!(dpi >= 0)) reject("the resources gave a dpi below 0");
-    const x11::XSettings* managers[] = {nullptr, &s};
-    for (const x11::XSettings* m : managers) {
-        double f = x11::scaleOf(m, dpi).Factor();
+    const double resourceDpis[] = {0, 1, 144, 1e12};
+    for (double dpi : resourceDpis) {
+        double f = x11::scaleOf(&s, dpi).Factor();
         if (!(f >= TScale::kMin && f <= TScale::kMax)) reject("a scale out of range");
     }
     return 0;

@@ -166,7 +166,8 @@ TEST(XSettingsTest, MalformedPropertiesAreRefusedWhole) {
     EXPECT_TRUE(parse(good, s));
 }
 
-TEST(XSettingsTest, ResourcesGiveTheirLastUsableXftDpi) {
+// As Xft itself finds it: the resource manager's rules, wildcards included.
+TEST(XSettingsTest, ResourcesGiveXftDpi) {
     const struct {
         const char* resources;
         double dpi;
@@ -176,7 +177,9 @@ TEST(XSettingsTest, ResourcesGiveTheirLastUsableXftDpi) {
         {"  Xft.dpi :  120  ", 120},
         {"Xft.dpi:\t134.4\n", 134.4},
         {"Xft.dpi: 96\nXft.dpi: 192\n", 192},
-        {"Xft.dpi: 192\nXft.dpi: big\n", 192},
+        {"Xft.dpi: 192\nXft.dpi: big\n", 0},
+        {"*dpi:\t120\n", 120},
+        {"Xft*dpi: 100\nXterm*dpi: 200\n", 100},
         {"", 0},
         {"Xft.dpi:\n", 0},
         {"Xft.dpi: abc\n", 0},

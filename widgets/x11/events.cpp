@@ -153,12 +153,10 @@ void onConfigure(platform::Window& w, const XConfigureEvent& e) {
     // ConfigureNotify. A window manager sends one with the place on the
     // screen; the server's own give it in the parent, which is the screen
     // until a window manager puts a frame around the window.
-    const TScale& s = scale();
     bool onScreen = e.send_event || !w.reparented;
-    int width = e.send_event ? c.Width() : s.ToLogical(e.width);
-    int height = e.send_event ? c.Height() : s.ToLogical(e.height);
-    upcall::boundsChanged(c, onScreen ? s.ToLogical(e.x) : c.Left(), onScreen ? s.ToLogical(e.y) : c.Top(), width,
-                          height);
+    int width = e.send_event ? c.Width() : toLogical(e.width);
+    int height = e.send_event ? c.Height() : toLogical(e.height);
+    upcall::boundsChanged(c, onScreen ? toLogical(e.x) : c.Left(), onScreen ? toLogical(e.y) : c.Top(), width, height);
 }
 
 // Whether the server shows the window now: another client may have

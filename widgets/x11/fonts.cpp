@@ -27,7 +27,7 @@ XftFont* openMatch(const platform::Font& f, double pixels) {
     FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
     // The dpi of the scale, whatever the resources say: fontconfig's rules
     // go by points, and a face then looks the same live as at start-up.
-    FcPatternAddDouble(p, FC_DPI, 96 * x11::scale().Factor());
+    FcPatternAddDouble(p, FC_DPI, 96 * x11::conn().scale.Factor());
     if (f.pitch == fpFixed) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
     if (f.pitch == fpVariable) FcPatternAddInteger(p, FC_SPACING, FC_PROPORTIONAL);
     // Draft, proof and default leave the rendering to the user's settings.
@@ -52,12 +52,11 @@ XftFont* openMatch(const platform::Font& f, double pixels) {
 // The font as asked for, at the connection's scale: heights are logical
 // pixels.
 void open(platform::Font& f) {
-    const TScale& scale = x11::scale();
     int h = f.height;
-    double pixels = (h < 0 ? -h : h > 0 ? h : kDefaultPixels) * scale.Factor();
+    double pixels = (h < 0 ? -h : h > 0 ? h : kDefaultPixels) * x11::conn().scale.Factor();
     XftFont* xft = openMatch(f, pixels);
     // A positive height is the whole cell: scale the character height to fit.
-    int cell = scale.ToDevice(h);
+    int cell = x11::toDevice(h);
     if (xft && h > 0 && xft->ascent + xft->descent != cell && xft->ascent + xft->descent > 0) {
         double scaled = pixels * cell / (xft->ascent + xft->descent);
         XftFontClose(x11::conn().dpy, xft);
@@ -105,11 +104,9 @@ void x11::reopenFonts() {
 void platform::closeFont(Font* f) { delete f; }
 
 platform::Size platform::textExtent(Font* f, StrView text) {
-    const TScale& scale = x11::scale();
-    return {scale.ToLogical(x11::drw::textWidth(f->xft, text)), scale.ToLogical(f->xft->ascent + f->xft->descent)};
+    return {x11::toLogical(x11::drw::textWidth(f->xft, text)), x11::toLogical(f->xft->ascent + f->xft->descent)};
 }
 
 void platform::drawText(Canvas& canvas, Font* f, int x, int y, StrView text, TColor color) {
-    const TScale& scale = x11::scale();
-    x11::drw::text(canvas.draw, f->xft, x11::colour(color), scale.ToDevice(x), scale.ToDevice(y), text);
+    x11::drw::text(canvas.draw, f->xft, x11::colour(color), x11::toDevice(x), x11::toDevice(y), text);
 }

@@ -46,7 +46,7 @@ bool paintsSomething(const TWinControl& form, const Damage& damage) {
         const XRectangle& r = damage.rects()[i];
         TRect rect{r.x, r.y, r.x + r.width, r.y + r.height};
         for (TControl* c = form.FirstChild(); c; c = c->NextSibling())
-            if (!As<TWinControl>(c) && scale().ToDevice(c->BoundsRect()).Intersects(rect)) return true;
+            if (!As<TWinControl>(c) && toDevice(c->BoundsRect()).Intersects(rect)) return true;
     }
     return false;
 }

@@ -100,8 +100,9 @@ bool settingsEvent(const XEvent& e) {
             follow(true);
         } else if (e.type == PropertyNotify && e.xproperty.atom == XA_RESOURCE_MANAGER) {
             c.resourceDpi = 0;
-            readProperty(c.root, XA_RESOURCE_MANAGER, XA_STRING, [&](const unsigned char* data, std::size_t size) {
-                c.resourceDpi = resourceDpi(StrView(reinterpret_cast<const char*>(data), size));
+            // Xlib ends what it reads with a NUL.
+            readProperty(c.root, XA_RESOURCE_MANAGER, XA_STRING, [&](const unsigned char* data, std::size_t) {
+                c.resourceDpi = resourceDpi(reinterpret_cast<const char*>(data));
             });
             follow(true);
         }
@@ -118,14 +119,19 @@ bool settingsEvent(const XEvent& e) {
     return true;
 }
 
+int toDevice(int logical) { return conn().scale.ToDevice(logical); }
+TRect toDevice(const TRect& logical) { return conn().scale.ToDevice(logical); }
+int lineToDevice(int logical) { return conn().scale.LineToDevice(logical); }
+int toLogical(int device) { return conn().scale.ToLogical(device); }
+
 int pointToLogical(int device) {
-    double v = device / scale().Factor();
+    double v = device / conn().scale.Factor();
     int q = int(v);
     return q > v ? q - 1 : q;
 }
 
 TRect coverToLogical(const TRect& d) {
-    double f = scale().Factor();
+    double f = conn().scale.Factor();
     auto up = [&](int v) {
         double l = v / f;
         int q = int(l);

@@ -74,7 +74,7 @@ void setTitle(::Window xid, StrView text) {
 }
 
 // A window's place and size on the screen, in device pixels.
-TRect deviceBounds(const TControl& c) { return x11::scale().ToDevice(c.BoundsRect()); }
+TRect deviceBounds(const TControl& c) { return x11::toDevice(c.BoundsRect()); }
 
 void setSizeHints(::Window xid, const TForm& form) {
     bool sizeable = form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
@@ -215,7 +215,7 @@ void platform::destroyWindow(Window* w) {
 }
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
-    TRect r = x11::scale().ToDevice(TRect{left, top, left + width, top + height});
+    TRect r = x11::toDevice(TRect{left, top, left + width, top + height});
     XMoveResizeWindow(conn().dpy, w->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top));
 }
 

@@ -220,7 +220,12 @@ String escaped(StrView s);
 
 // ---- logical and device pixels (core/scale.h): the backend's edge
 
-inline const TScale& scale() { return conn().scale; }
+// By the connection's TScale; out of line, as they are wanted in many places
+// and none of them is hot.
+int toDevice(int logical);
+TRect toDevice(const TRect& logical);
+int lineToDevice(int logical);
+int toLogical(int device);
 // The logical pixel that a device pixel lies in, as a pointer's place: the
 // device pixels of a window all fall inside its logical size.
 int pointToLogical(int device);

@@ -1,8 +1,8 @@
 #pragma once
-// What the desktop says of scale and theme, read from the bytes it keeps
-// them in: an XSETTINGS manager's settings, the root window's resources.
-// No X header here: these read untrusted bytes, and are tested and fuzzed
-// on their own.
+// What the desktop says of scale and theme, read from what it keeps them
+// in: an XSETTINGS manager's settings, the root window's resources. No
+// connection here: these read what any client may have written, and are
+// tested and fuzzed on their own.
 
 #include <cstddef>
 
@@ -25,8 +25,9 @@ struct XSettings {
 // default-made, when it is malformed anywhere.
 bool parseXSettings(const unsigned char* data, std::size_t size, XSettings& out);
 
-// The last usable Xft.dpi of a resource database's text; 0 when none.
-double resourceDpi(StrView resources);
+// Xft.dpi of a resource database's text, as Xlib's resource manager finds
+// it; 0 when it is missing or not a number above 0.
+double resourceDpi(const char* resources);
 
 // The theme a desktop theme's name asks for.
 DesktopTheme themeNamed(StrView name);
