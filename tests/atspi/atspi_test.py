@@ -426,6 +426,16 @@ class Scaled(Suite):
         self.assertEqual((last.x, last.y, last.width, last.height), (530 + 500, 422 + 132, 113, 38))
         self.assertEqual(self.extents(self.no, self.pyatspi.DESKTOP_COORDS), (530 + 500, 422 + 132, 113, 38))
 
+    def test_a_change_of_scale_is_told_in_device_pixels(self):
+        self.x.move_pointer(0, 0)
+        self.set_root("RESOURCE_MANAGER", "Xft.dpi:\t192\n")
+        at2 = (706 + 434, 562 + 240, 150, 50)
+        self.assertTrue(wait_until(lambda: [e for e in self.heard("object:bounds-changed", "Да")
+                                            if (e[3].x, e[3].y, e[3].width, e[3].height) == at2], pump=self.pump),
+                        "events heard: %s" % self.events)
+        self.assertEqual(self.extents(self.yes, self.pyatspi.DESKTOP_COORDS), at2)
+        self.assertEqual(self.extents(self.form, self.pyatspi.DESKTOP_COORDS), (706, 562, 1368, 352))
+
 
 class Keys(Suite):
     """Keys pass through the registry, where a screen reader may take them."""

@@ -278,5 +278,11 @@ void x11::rescaleWindows() {
             w->dirty = true;
         }
         platform::invalidate(w);
+        // Screen readers are told places in device pixels: each has moved.
+        if (TAccessibilityBridge* b = accessibility::bridge()) {
+            b->BoundsChanged(*w->control);
+            for (TControl* k = w->control->FirstChild(); k; k = k->NextSibling())
+                if (!As<TWinControl>(k)) b->BoundsChanged(*k);
+        }
     }
 }
