@@ -61,8 +61,14 @@ bool windowManagerRunning() {
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
     if (w.form) {
-        // Made by a rescale, which repaints all of it after.
-        if (e.serial <= w.rescaledAt) return;
+        // Made up to a rescale, which repaints all of it once it shows.
+        if (e.serial <= w.rescaledAt) {
+            if (!w.exposed) {
+                w.exposed = true;
+                platform::invalidate(&w);
+            }
+            return;
+        }
         w.exposed = true;
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},

@@ -32,7 +32,6 @@ public:
         return take(all) ? StrView(s, n) : StrView();
     }
     void skip(std::size_t n) { take(n); }
-    bool atEnd() const { return p_ == end_; }
 
 private:
     bool take(std::size_t n) {
