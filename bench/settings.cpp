@@ -22,26 +22,6 @@ using namespace bench;
 
 namespace {
 
-struct Run {
-    double visible;
-    long peakKb;
-};
-
-Run runOnce(const XServer& x, const std::string& path) {
-    double start = now();
-    pid_t pid = spawn(path, x.display());
-    double t = waitVisible(x.probe(), pid, start);
-    if (t < 0) {
-        std::fprintf(stderr, "bench: %s did not show its window\n", path.c_str());
-        std::exit(1);
-    }
-    sleepFor(0.2);
-    Run r{t, status(pid, "VmHWM")};
-    kill(pid);
-    waitCleared(x.probe());
-    return r;
-}
-
 // The median of 1001 round trips of a client of the server (XSync).
 double roundTrip(Display* d) {
     std::vector<double> t;
@@ -78,12 +58,12 @@ int main(int argc, char** argv) {
     }
 
     for (int i = 0; i < 3; ++i) {
-        runOnce(plain, opros);
-        runOnce(managed, opros);
+        startOnce(plain, opros);
+        startOnce(managed, opros);
     }
     std::vector<double> visA, visB, memA, memB, diff;
     for (int i = 0; i < pairs; ++i) {
-        Run a = runOnce(managed, opros), b = runOnce(plain, opros);
+        Start a = startOnce(managed, opros), b = startOnce(plain, opros);
         visA.push_back(a.visible * 1000);
         visB.push_back(b.visible * 1000);
         memA.push_back(double(a.peakKb));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>  // before Xlib, whose None would clash with GoogleTest's
 
 #include "desktop.h"
+#include "session.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -63,6 +64,27 @@ std::string SettingsManager::published() const {
 void SettingsManager::stop() {
     process_->stop();
     waitUntil([&] { return x_.selectionOwner("_XSETTINGS_S0") == None; });
+}
+
+::testing::AssertionResult DesktopFixture::startServer(WindowManager wm, const std::string& size) {
+    server_ = std::make_unique<XServer>(wm, std::vector<std::string>{}, 24, size);
+    if (!server_->ok()) return ::testing::AssertionFailure() << server_->error();
+    x_ = std::make_unique<XClient>(server_->display());
+    if (!x_->ok()) return ::testing::AssertionFailure() << x_->error();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DesktopFixture::startProgram(const std::string& path) {
+    if (path.empty()) return ::testing::AssertionFailure() << "no --program=PATH given";
+    program_ = std::make_unique<Process>(std::vector<std::string>{path}, server_->environment());
+    if (!program_->started()) return ::testing::AssertionFailure() << program_->error();
+    form = waitForClient(*x_, program_->pid(), "opros");
+    if (form == None) return ::testing::AssertionFailure() << "no window of opros appeared; " << program_->stderrText();
+    auto kids = x_->children(form);
+    if (kids.size() != 2) return ::testing::AssertionFailure() << "the form should have a window for each button";
+    yes = kids[0];
+    no = kids[1];
+    return ::testing::AssertionSuccess();
 }
 
 void setResourceDpi(XClient& x, double dpi) {

@@ -43,6 +43,24 @@ private:
     std::string error_;
 };
 
+// opros on a server of the test's own, whose desktop's settings the test
+// sets before the program starts: the server, the inspecting client, the
+// test's settings manager if it starts one, the program and its windows.
+class DesktopFixture {
+protected:
+    // The server (and window manager) with one screen of `size`, and the
+    // client.
+    ::testing::AssertionResult startServer(WindowManager wm, const std::string& size = "1280x1024");
+    // The program at `path`, its window mapped and its two buttons found.
+    ::testing::AssertionResult startProgram(const std::string& path);
+
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<SettingsManager> manager_;
+    std::unique_ptr<Process> program_;
+    Window form = None, yes = None, no = None;
+};
+
 // The root window's RESOURCE_MANAGER with only `Xft.dpi` in it, as xrdb
 // leaves it.
 void setResourceDpi(XClient& x, double dpi);

@@ -38,24 +38,13 @@ std::string nameOf(const ::testing::TestParamInfo<Desktop>& info) {
 // Hinting makes a larger size a little more or less than in proportion.
 constexpr int kInkWidth = 455, kInkHeight = 19;
 
-class ScaleTest : public ::testing::TestWithParam<Desktop> {
+class ScaleTest : public ::testing::TestWithParam<Desktop>, protected DesktopFixture {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
         // Room for the window at twice its size, where it is placed.
-        server_ = std::make_unique<XServer>(GetParam().wm, std::vector<std::string>{}, 24, "2560x1600");
-        ASSERT_TRUE(server_->ok()) << server_->error();
-        x_ = std::make_unique<XClient>(server_->display());
-        ASSERT_TRUE(x_->ok()) << x_->error();
+        ASSERT_TRUE(startServer(GetParam().wm, "2560x1600"));
         ASSERT_NO_FATAL_FAILURE(setScale(GetParam().scale));
-        program_ = std::make_unique<Process>(std::vector<std::string>{programPath()}, server_->environment());
-        ASSERT_TRUE(program_->started()) << program_->error();
-        form = waitForClient(*x_, program_->pid(), "opros");
-        ASSERT_NE(form, None) << "no window of opros appeared; " << program_->stderrText();
-        auto kids = x_->children(form);
-        ASSERT_EQ(kids.size(), 2u);
-        yes = kids[0];
-        no = kids[1];
+        ASSERT_TRUE(startProgram(programPath()));
         ASSERT_TRUE(painted(GetParam().scale));
     }
 
@@ -126,12 +115,6 @@ protected:
         if (waitUntil([&] { return place(no) == next; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "Нет is at " << place(no) << ", not at " << next;
     }
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XClient> x_;
-    std::unique_ptr<SettingsManager> manager_;
-    std::unique_ptr<Process> program_;
-    Window form = None, yes = None, no = None;
 };
 
 TEST_P(ScaleTest, WindowControlsAndQuestionAtTheirScaledSize) {

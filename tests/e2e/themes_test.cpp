@@ -46,24 +46,13 @@ const Look kDark{"Adwaita-dark", "Dark", Rgb::hex(0x202020), Rgb::hex(0x2D2D2D),
 
 std::string settingsFor(const Look& look) { return std::string("Net/ThemeName \"") + look.themeName + "\""; }
 
-class DesktopThemeTest : public ::testing::TestWithParam<Look> {
+class DesktopThemeTest : public ::testing::TestWithParam<Look>, protected DesktopFixture {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
-        server_ = std::make_unique<XServer>();
-        ASSERT_TRUE(server_->ok()) << server_->error();
-        x_ = std::make_unique<XClient>(server_->display());
-        ASSERT_TRUE(x_->ok()) << x_->error();
+        ASSERT_TRUE(startServer(WindowManager::NoWm));
         manager_ = std::make_unique<SettingsManager>(*server_, *x_, settingsFor(GetParam()));
         ASSERT_TRUE(manager_->ok()) << manager_->error();
-        program_ = std::make_unique<Process>(std::vector<std::string>{programPath()}, server_->environment());
-        ASSERT_TRUE(program_->started()) << program_->error();
-        form = waitForClient(*x_, program_->pid(), "opros");
-        ASSERT_NE(form, None) << "no window of opros appeared; " << program_->stderrText();
-        auto kids = x_->children(form);
-        ASSERT_EQ(kids.size(), 2u);
-        yes = kids[0];
-        no = kids[1];
+        ASSERT_TRUE(startProgram(programPath()));
     }
 
     // The window in `look`: its face, the question's ink, both frames and
@@ -104,12 +93,6 @@ protected:
         if (y.at(w / 2, 3 + look.markWidth) == look.text) return "Да's mark is wider than the theme's";
         return "";
     }
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<XClient> x_;
-    std::unique_ptr<SettingsManager> manager_;
-    std::unique_ptr<Process> program_;
-    Window form = None, yes = None, no = None;
 };
 
 TEST_P(DesktopThemeTest, PaintsInTheThemesColoursAtItsContrast) {
