@@ -130,14 +130,10 @@ int pointToLogical(int device) {
     return q > v ? q - 1 : q;
 }
 
+// From the pixel of the first device pixel to the one after the last's.
 TRect coverToLogical(const TRect& d) {
-    double f = conn().scale.Factor();
-    auto up = [&](int v) {
-        double l = v / f;
-        int q = int(l);
-        return q < l ? q + 1 : q;
-    };
-    return {pointToLogical(d.Left), pointToLogical(d.Top), up(d.Right), up(d.Bottom)};
+    return {pointToLogical(d.Left), pointToLogical(d.Top), pointToLogical(d.Right - 1) + 1,
+            pointToLogical(d.Bottom - 1) + 1};
 }
 
 }  // namespace x11
