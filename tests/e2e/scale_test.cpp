@@ -148,6 +148,17 @@ TEST_P(ScaleTest, JumpsLandAtTheDrawsScaledPlaces) {
     EXPECT_TRUE(program_->running()) << program_->stderrText();
 }
 
+// A resize from outside, in device pixels, is a logical size to the
+// program: Нет is clamped inside it, and the draws take its range.
+TEST_P(ScaleTest, AResizeFromOutsideIsALogicalSize) {
+    const double s = GetParam().scale;
+    x_->resize(form, device(450, s), device(140, s));
+    // 450 x 140: Нет's places run from 5 to 369 across and 109 down.
+    ASSERT_TRUE(waitUntil([&] { return place(no) == device({369, 109, 75, 25}, s); }))
+        << "Нет is at " << place(no);
+    ASSERT_TRUE(hover(Draws().next(450, 140, kButton2.width, kButton2.height), s));
+}
+
 // At its far corner: the last device pixel of Да is inside it.
 TEST_P(ScaleTest, DaClickedAtItsScaledPlaceEnds) {
     Rect y = place(yes);
