@@ -109,6 +109,21 @@ static std::string statusLine(pid_t pid, const char* name) {
     return "";
 }
 
+Start startOnce(const XServer& x, const std::string& path) {
+    double start = now();
+    pid_t pid = spawn(path, x.display());
+    double t = waitVisible(x.probe(), pid, start);
+    if (t < 0) {
+        std::fprintf(stderr, "bench: %s did not show its window\n", path.c_str());
+        std::exit(1);
+    }
+    sleepFor(0.2);  // let it settle: it is up and waiting for events
+    Start r{t, status(pid, "VmHWM")};
+    kill(pid);
+    waitCleared(x.probe());
+    return r;
+}
+
 long status(pid_t pid, const char* name) {
     std::string v = statusLine(pid, name);
     return v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);

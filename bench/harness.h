@@ -51,6 +51,15 @@ double waitVisible(Display* d, pid_t pid, double start, double timeout = 10);
 // Waits until nothing dark is left where the question was.
 void waitCleared(Display* d);
 
+// One start of the program at `path`: seconds from fork to the question
+// on the screen, and VmHWM once it is up and idle; it is killed after, and
+// its question gone. A program that shows nothing ends the benchmark.
+struct Start {
+    double visible;
+    long peakKb;
+};
+Start startOnce(const XServer& x, const std::string& path);
+
 // The number on a "Name:   123 kB" line of /proc/<pid>/status (kB for the
 // Vm* lines); -1 if absent.
 long status(pid_t pid, const char* name);

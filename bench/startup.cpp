@@ -14,26 +14,6 @@ using namespace bench;
 
 namespace {
 
-struct Run {
-    double visible;  // seconds from fork to the question on the screen
-    long peakKb;     // VmHWM once it is up
-};
-
-Run runOnce(const XServer& x, const std::string& path) {
-    double start = now();
-    pid_t pid = spawn(path, x.display());
-    double t = waitVisible(x.probe(), pid, start);
-    if (t < 0) {
-        std::fprintf(stderr, "bench: %s did not show its window\n", path.c_str());
-        std::exit(1);
-    }
-    sleepFor(0.2);  // let it settle: it is up and waiting for events
-    Run r{t, status(pid, "VmHWM")};
-    kill(pid);
-    waitCleared(x.probe());
-    return r;
-}
-
 struct Idle {
     long ticks, switches;
 };
@@ -77,13 +57,13 @@ int main(int argc, char** argv) {
     XServer x;
 
     for (int i = 0; i < 3; ++i) {  // warm-up: caches of the kernel, fontconfig, the server
-        runOnce(x, opros);
-        runOnce(x, floor);
+        startOnce(x, opros);
+        startOnce(x, floor);
     }
     std::vector<double> visA, visB, memA, memB;
     for (int i = 0; i < pairs; ++i) {
-        Run a = runOnce(x, opros);
-        Run b = runOnce(x, floor);
+        Start a = startOnce(x, opros);
+        Start b = startOnce(x, floor);
         visA.push_back(a.visible);
         visB.push_back(b.visible);
         memA.push_back(double(a.peakKb));

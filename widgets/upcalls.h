@@ -8,6 +8,7 @@
 // whoever reports it.
 
 #include "core/controls.h"
+#include "core/theme.h"
 
 class TForm;
 
@@ -57,6 +58,12 @@ void activated(TForm& form, bool active);
 void boundsChanged(TControl& control, int left, int top, int width, int height);
 // The window manager, the user or a signal asks the form to close.
 void closeRequested(TForm& form);
+
+// ---- the desktop
+
+// The desktop asks for another look (high contrast, dark, or back to the
+// default): every form takes it and is repainted.
+void themeChanged(const TTheme& theme);
 
 // ---- painting
 

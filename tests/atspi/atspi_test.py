@@ -363,7 +363,12 @@ class Tree(Suite):
         e = self.no.queryComponent().getExtents(P.DESKTOP_COORDS)
         self.assertNotEqual((e.x, e.y), BUTTON2[:2])
         self.assertTrue(FORM[0] + 5 <= e.x <= FORM[0] + FORM[2] - 5 - e.width)
-        last = self.heard("object:bounds-changed", "Нет")[-1][3]
+        # One event a jump, at its final place: the move sets Left, then Top.
+        time.sleep(0.3)
+        self.pump()
+        heard = self.heard("object:bounds-changed", "Нет")
+        self.assertEqual(len(heard), 1, "events heard: %s" % heard)
+        last = heard[-1][3]
         self.assertEqual((last.x, last.y, last.width, last.height), (e.x, e.y, e.width, e.height))
 
     def test_no_at_bridge_1_keeps_it_off(self):
@@ -374,6 +379,63 @@ class Tree(Suite):
         pids = [a.get_process_id() for a in self.pyatspi.Registry.getDesktop(0) if a is not None]
         self.assertNotIn(other.pid, pids)
         self.assertIn(self.proc.pid, pids)
+
+
+class Scaled(Suite):
+    """At a desktop's scale of 1.5 (Xft.dpi 144 among the root window's
+    resources), screen readers are told the screen's pixels."""
+
+    # The designed layout, mapped: each place and size times 1.5, rounded
+    # half away from zero, the form's place and the buttons' in it each on
+    # its own.
+    FORM = (530, 422, 1026, 264)
+    BUTTON1 = (530 + 326, 422 + 180, 113, 38)
+    BUTTON2 = (530 + 590, 422 + 180, 113, 38)
+
+    def setUp(self):
+        super().setUp()
+        self.set_root("RESOURCE_MANAGER", "Xft.dpi:\t144\n")
+        self.listen("object:bounds-changed")
+        self.proc = self.start_opros()
+        self.form = self.application(self.proc)[0]
+        self.yes, self.no = self.form[0], self.form[1]
+
+    def extents(self, acc, coords):
+        e = acc.queryComponent().getExtents(coords)
+        return e.x, e.y, e.width, e.height
+
+    def test_places_are_device_pixels(self):
+        P = self.pyatspi
+        for acc, place in [(self.form, self.FORM), (self.yes, self.BUTTON1), (self.no, self.BUTTON2)]:
+            with self.subTest(acc.name):
+                self.assertEqual(self.extents(acc, P.DESKTOP_COORDS), place)
+        self.assertEqual(self.extents(self.no, P.WINDOW_COORDS)[:2], (590, 180))
+        # The last device pixel of «Нет» is in it.
+        corner = (self.BUTTON2[0] + self.BUTTON2[2] - 1, self.BUTTON2[1] + self.BUTTON2[3] - 1)
+        self.assertEqual(self.form.queryComponent().getAccessibleAtPoint(*corner, P.DESKTOP_COORDS), self.no)
+
+    def test_a_jump_is_told_once_at_its_place_in_device_pixels(self):
+        self.x.move_pointer(self.BUTTON2[0] + 5, self.BUTTON2[1] + 5)
+        self.assertTrue(wait_until(lambda: self.heard("object:bounds-changed", "Нет"), pump=self.pump),
+                        "events heard: %s" % self.events)
+        time.sleep(0.3)
+        self.pump()
+        heard = self.heard("object:bounds-changed", "Нет")
+        self.assertEqual(len(heard), 1, "events heard: %s" % heard)
+        # The first draws put it at (333, 88) in the window: (500, 132) at 1.5.
+        last = heard[0][3]
+        self.assertEqual((last.x, last.y, last.width, last.height), (530 + 500, 422 + 132, 113, 38))
+        self.assertEqual(self.extents(self.no, self.pyatspi.DESKTOP_COORDS), (530 + 500, 422 + 132, 113, 38))
+
+    def test_a_change_of_scale_is_told_in_device_pixels(self):
+        self.x.move_pointer(0, 0)
+        self.set_root("RESOURCE_MANAGER", "Xft.dpi:\t192\n")
+        at2 = (706 + 434, 562 + 240, 150, 50)
+        self.assertTrue(wait_until(lambda: [e for e in self.heard("object:bounds-changed", "Да")
+                                            if (e[3].x, e[3].y, e[3].width, e[3].height) == at2], pump=self.pump),
+                        "events heard: %s" % self.events)
+        self.assertEqual(self.extents(self.yes, self.pyatspi.DESKTOP_COORDS), at2)
+        self.assertEqual(self.extents(self.form, self.pyatspi.DESKTOP_COORDS), (706, 562, 1368, 352))
 
 
 class Keys(Suite):

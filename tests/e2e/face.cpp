@@ -2,6 +2,8 @@
 
 #include <X11/Xft/Xft.h>
 
+#include "layout.h"
+
 namespace e2e {
 
 std::ostream& operator<<(std::ostream& out, const Face& f) {
@@ -23,6 +25,16 @@ std::optional<Face> measure(Display* dpy, const std::string& family, double pixe
     face.ink = {-g.x, font->ascent - g.y, g.width, g.height};
     XftFontClose(dpy, font);
     return face;
+}
+
+const std::optional<Face>& questionFace(const XClient& x) {
+    static const std::optional<Face> face =
+        measure(x.display(), testkit::kQuestionFamily, testkit::kQuestionPixels, testkit::kQuestion);
+    return face;
+}
+
+testkit::Rect labelBox(const Face& face) {
+    return {testkit::kLabelPlace.x, testkit::kLabelPlace.y, face.advance, face.height};
 }
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry.h"
+#include "xclient.h"
 
 namespace e2e {
 
@@ -27,5 +28,12 @@ std::ostream& operator<<(std::ostream& out, const Face& f);
 // `text` in `family` at `pixels`, proportionally spaced; nothing when no
 // face could be opened.
 std::optional<Face> measure(Display* dpy, const std::string& family, double pixels, const std::string& text);
+
+// The question's face as this machine resolves it, measured once, on x's
+// server; nothing when no face opens.
+const std::optional<Face>& questionFace(const XClient& x);
+// The question's box in the form: at its place, as big as the face makes
+// its caption.
+testkit::Rect labelBox(const Face& face);
 
 }  // namespace e2e

@@ -20,14 +20,6 @@ Rect formPlace(WindowManager wm) {
     return {(1280 - kForm.width) / 2, (1024 - kForm.height) / 2, kForm.width, kForm.height};
 }
 
-const std::optional<Face>& questionFace(const XClient& x) {
-    static const std::optional<Face> face =
-        measure(x.display(), testkit::kQuestionFamily, testkit::kQuestionPixels, testkit::kQuestion);
-    return face;
-}
-
-Rect labelBox(const Face& face) { return {testkit::kLabelPlace.x, testkit::kLabelPlace.y, face.advance, face.height}; }
-
 void OprosTest::start(const std::vector<std::string>& args) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
     std::vector<std::string> argv{programPath()};

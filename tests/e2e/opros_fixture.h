@@ -27,12 +27,6 @@ constexpr Rect kButton2 = testkit::kNo;
 // in the middle of the output.
 Rect formPlace(WindowManager wm);
 
-// The question's face as this machine resolves it, measured once, on x's
-// server; nothing when no face opens.
-const std::optional<Face>& questionFace(const XClient& x);
-// The question's box in the form: at its place, as big as the face makes
-// its caption.
-Rect labelBox(const Face& face);
 
 // The colours the backend's theme paints, by which the tests see its state.
 namespace theme {

@@ -180,6 +180,14 @@ Property XClient::property(Window w, const char* name) const {
 
 std::string XClient::text(Window w, const char* name) const { return property(w, name).bytes; }
 
+void XClient::setText(Window w, const char* name, const std::string& value) {
+    XChangeProperty(dpy_, w, atom(name), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()), int(value.size()));
+    XSync(dpy_, False);
+}
+
+Window XClient::selectionOwner(const char* selection) const { return XGetSelectionOwner(dpy_, atom(selection)); }
+
 std::vector<std::string> XClient::atoms(Window w, const char* name) const {
     std::vector<std::string> names;
     Property p = property(w, name);

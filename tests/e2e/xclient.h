@@ -76,6 +76,9 @@ public:
     std::string text(Window w, const char* name) const;  // 8-bit data as stored
     std::vector<std::string> atoms(Window w, const char* name) const;
     std::optional<XSizeHints> normalHints(Window w) const;
+    // Sets a property of type STRING, as xrdb sets RESOURCE_MANAGER.
+    void setText(Window w, const char* name, const std::string& value);
+    Window selectionOwner(const char* selection) const;
     std::optional<XWMHints> wmHints(Window w) const;
     // WM_CLASS: instance and class.
     std::vector<std::string> wmClass(Window w) const;

@@ -102,12 +102,13 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XServer::XServer(WindowManager wm, std::vector<std::string> xvfbOptions, int depth) : wm_(wm) {
+XServer::XServer(WindowManager wm, std::vector<std::string> xvfbOptions, int depth, const std::string& size)
+    : wm_(wm) {
     if (wm_ == WindowManager::Sway) {
         startSway();
         return;
     }
-    if (!startXvfb(xvfbOptions, depth)) return;
+    if (!startXvfb(xvfbOptions, depth, size)) return;
     if (wm_ == WindowManager::Openbox) startOpenbox();
 }
 
@@ -128,7 +129,7 @@ std::vector<std::string> XServer::environment(std::vector<std::string> changes) 
     return environmentWith(changes);
 }
 
-bool XServer::startXvfb(const std::vector<std::string>& options, int depth) {
+bool XServer::startXvfb(const std::vector<std::string>& options, int depth, const std::string& size) {
     std::string xvfb = which("Xvfb");
     if (xvfb.empty()) {
         error_ = "Xvfb is not installed (Debian package xvfb)";
@@ -141,7 +142,7 @@ bool XServer::startXvfb(const std::vector<std::string>& options, int depth) {
         return false;
     }
     std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  "1280x1024x" + std::to_string(depth), "-nolisten", "tcp"};
+                                  size + "x" + std::to_string(depth), "-nolisten", "tcp"};
     argv.insert(argv.end(), options.begin(), options.end());
     server_ = std::make_unique<Process>(argv, environmentWith({}), fds[1]);
     close(fds[1]);

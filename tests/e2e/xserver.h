@@ -22,14 +22,14 @@ void PrintTo(WindowManager wm, std::ostream* out);  // for GoogleTest's messages
 
 class XServer {
 public:
-    // Starts Xvfb (one 1280x1024 screen, `depth` bits deep, no TCP, and any
+    // Starts Xvfb (one screen of `size`, `depth` bits deep, no TCP, and any
     // further Xvfb options given) and, when asked, openbox, waiting until
     // openbox manages the screen. For Sway, starts sway with one headless
     // output of 1280x1024 and its Xwayland (24 bits deep; no options), as
     // an unprivileged user when the test runs as root, and waits until it
     // manages the X screen. ok() tells whether all of it came up.
     explicit XServer(WindowManager wm = WindowManager::NoWm, std::vector<std::string> xvfbOptions = {},
-                     int depth = 24);
+                     int depth = 24, const std::string& size = "1280x1024");
     // Stops the window manager, then the server, each by its own pid.
     ~XServer();
     XServer(const XServer&) = delete;
@@ -53,7 +53,7 @@ public:
     bool placeCompositorPointer(int x, int y);
 
 private:
-    bool startXvfb(const std::vector<std::string>& options, int depth);
+    bool startXvfb(const std::vector<std::string>& options, int depth, const std::string& size);
     bool startOpenbox();
     bool startSway();
 

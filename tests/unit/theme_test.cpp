@@ -1,7 +1,8 @@
 // Every theme against WCAG 2.1's contrast minimums: text 4.5:1 against what
-// it stands on (1.4.3), a control's frame and the focus 3:1 against what
-// they border (1.4.11). A control that is not enabled is exempt in WCAG;
-// here its caption still keeps 3:1, to stay readable.
+// it stands on (1.4.3), 7:1 in high contrast (1.4.6), a control's frame and
+// the focus 3:1 against what they border (1.4.11). A control that is not
+// enabled is exempt in WCAG; here its caption still keeps 3:1, to stay
+// readable.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,17 @@
 
 namespace {
 
-// The themes the library has: a new one goes here.
-const TTheme* const kThemes[] = {&LightTheme};
+// The themes the library has, each with the contrast its text keeps: a new
+// one goes here.
+const struct {
+    const TTheme* theme;
+    double text;
+} kThemes[] = {
+    {&LightTheme, 4.5},
+    {&DarkTheme, 4.5},
+    {&HighContrastTheme, 7},
+    {&HighContrastInverseTheme, 7},
+};
 
 double channel(std::uint8_t v) {
     double c = v / 255.0;
@@ -42,12 +52,12 @@ TEST(ThemeTest, EveryPairMeetsItsMinimum) {
         const char* what;
         TColor TPalette::*fore;
         TColor TPalette::*back;
-        double least;
+        double least;  // 0: the theme's own for text
     } const pairs[] = {
-        {"text on a face", &TPalette::Text, &TPalette::Face, 4.5},
-        {"text on the window", &TPalette::Text, &TPalette::Window, 4.5},
-        {"text on a hot face", &TPalette::Text, &TPalette::HotFace, 4.5},
-        {"text on a pressed face", &TPalette::Text, &TPalette::PressedFace, 4.5},
+        {"text on a face", &TPalette::Text, &TPalette::Face, 0},
+        {"text on the window", &TPalette::Text, &TPalette::Window, 0},
+        {"text on a hot face", &TPalette::Text, &TPalette::HotFace, 0},
+        {"text on a pressed face", &TPalette::Text, &TPalette::PressedFace, 0},
         {"a frame around its face", &TPalette::Frame, &TPalette::Face, 3},
         {"a frame on the window", &TPalette::Frame, &TPalette::Window, 3},
         {"the focus frame around its face", &TPalette::Focus, &TPalette::Face, 3},
@@ -59,10 +69,11 @@ TEST(ThemeTest, EveryPairMeetsItsMinimum) {
         {"disabled text on a face", &TPalette::DisabledText, &TPalette::Face, 3},
         {"disabled text on the window", &TPalette::DisabledText, &TPalette::Window, 3},
     };
-    for (const TTheme* theme : kThemes) {
+    for (const auto& t : kThemes) {
+        const TTheme* theme = t.theme;
         for (const auto& p : pairs) {
             double ratio = contrast(theme->Colors.*p.fore, theme->Colors.*p.back);
-            EXPECT_GE(ratio, p.least) << theme->Name << ": " << p.what;
+            EXPECT_GE(ratio, p.least ? p.least : t.text) << theme->Name << ": " << p.what;
         }
         // A disabled caption looks unlike an enabled one; the widths fit together.
         EXPECT_NE(theme->Colors.DisabledText, theme->Colors.Text) << theme->Name;
@@ -71,6 +82,22 @@ TEST(ThemeTest, EveryPairMeetsItsMinimum) {
         EXPECT_GE(theme->FocusMarkWidth, 1) << theme->Name;
         EXPECT_GE(theme->FocusMarkInset, theme->FocusFrameWidth) << theme->Name << ": the mark would cover the frame";
     }
+}
+
+// High contrast draws what the light theme draws thin and dotted solid and
+// twice as wide, and its inverse is its negative.
+TEST(ThemeTest, HighContrastIsSolidAndDoubleWidth) {
+    for (const TTheme* hc : {&HighContrastTheme, &HighContrastInverseTheme}) {
+        EXPECT_EQ(hc->FocusMark, TLineStyle::Solid) << hc->Name;
+        EXPECT_EQ(hc->FrameWidth, 2 * LightTheme.FrameWidth) << hc->Name;
+        EXPECT_EQ(hc->FocusMarkWidth, 2 * LightTheme.FocusMarkWidth) << hc->Name;
+    }
+    EXPECT_EQ(HighContrastTheme.Colors.Text, Rgb(0x000000));
+    EXPECT_EQ(HighContrastTheme.Colors.Window, Rgb(0xFFFFFF));
+    const TPalette& a = HighContrastTheme.Colors;
+    const TPalette& b = HighContrastInverseTheme.Colors;
+    for (TColor TPalette::*c : {&TPalette::Window, &TPalette::Face, &TPalette::Text, &TPalette::Frame, &TPalette::Focus})
+        EXPECT_EQ((a.*c).Rgb ^ 0xFFFFFF, (b.*c).Rgb);
 }
 
 }  // namespace

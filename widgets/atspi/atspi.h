@@ -13,7 +13,13 @@
 
 #include <cstdint>
 
+#include "../core/scale.h"
+
 namespace atspi {
+
+// The backend's logical pixels to its screen's: screen readers are told
+// places in device pixels. Any time, before start() too.
+void setScale(const TScale& scale);
 
 // Registers the application with the accessibility registry, unless
 // NO_AT_BRIDGE=1. `address` is the accessibility bus the backend found

@@ -91,6 +91,11 @@ struct State {
     int idCount = 0, idCapacity = 0;
 
     TControl* focused = nullptr;  // as last told to screen readers
+
+    // Moved or resized since the loop last slept: each is told once, at the
+    // place it ends at (a jump sets Left, then Top).
+    TControl* moved[8] = {};
+    int movedCount = 0;
 };
 // Made only once there is a bus to ask: with none, the bridge costs no work.
 State* st = nullptr;
@@ -393,7 +398,17 @@ void Events::ActivationChanged(TForm& form, bool active) {
     emit(form, kWindowEvent, active ? "Activate" : "Deactivate", "", 0);
 }
 
-void Events::BoundsChanged(TControl& control) { emit(control, kObjectEvent, "BoundsChanged", "", 0, Any::Rect); }
+void tellMoved() {
+    for (int i = 0; i < st->movedCount; ++i) emit(*st->moved[i], kObjectEvent, "BoundsChanged", "", 0, Any::Rect);
+    st->movedCount = 0;
+}
+
+void Events::BoundsChanged(TControl& control) {
+    for (int i = 0; i < st->movedCount; ++i)
+        if (st->moved[i] == &control) return;
+    if (st->movedCount == int(sizeof st->moved / sizeof *st->moved)) tellMoved();
+    st->moved[st->movedCount++] = &control;
+}
 
 void Events::NameChanged(TControl& control) {
     emit(control, kObjectEvent, "PropertyChange", "accessible-name", 0, Any::Name);
@@ -401,6 +416,8 @@ void Events::NameChanged(TControl& control) {
 
 void Events::Destroyed(TControl& control) {
     if (st->focused == &control) st->focused = nullptr;
+    for (int i = 0; i < st->movedCount; ++i)
+        if (st->moved[i] == &control) st->moved[i--] = st->moved[--st->movedCount];
     for (int i = 0; i < st->actionCount; ++i)
         if (st->actions[i].control == &control) st->actions[i].control = nullptr;
     forget(control);
@@ -577,6 +594,7 @@ void start(const char* address) {
 
 int prepare(pollfd* fds, int& timeoutMs) {
     if (!st) return 0;
+    tellMoved();
     st->sessionFds = st->session.prepare(fds, kMaxFds, timeoutMs);
     st->busFds = st->bus.prepare(fds + st->sessionFds, kMaxFds - st->sessionFds, timeoutMs);
     if (st->hasWaiting) {
@@ -640,6 +658,7 @@ bool holdsInput() { return st && st->hasWaiting; }
 
 void stop() {
     if (!st) return;
+    tellMoved();
     st->hasWaiting = false;  // the program is ending: the form has no use for it
     turnOff();
 }

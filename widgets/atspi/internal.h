@@ -43,8 +43,9 @@ DBusHandlerResult serve(DBusMessage* call);
 // what it does (even ending the program) comes after the reply.
 void queueAction(TControl& control, int index);
 
-// Screen coordinates: the form's place is its Left and Top; a control's,
-// its parents' places added.
+// Screen coordinates, in device pixels: the form's place is its Left and
+// Top; a control's, its parents' places added, each place and size mapped
+// on its own as the backend maps them.
 struct Rect {
     int x, y, width, height;
 };

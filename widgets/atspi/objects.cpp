@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "../core/forms.h"
+#include "atspi.h"
 #include "internal.h"
 #include "wire.h"
 
@@ -870,11 +871,18 @@ DBusHandlerResult serve(DBusMessage* call) {
 
 // ---- helpers shared with the bridge
 
+namespace {
+TScale theScale;
+}
+
+void setScale(const TScale& scale) { theScale = scale; }
+
 Rect screenRect(const TControl& c) {
-    Rect r{c.Left(), c.Top(), c.Width(), c.Height()};
+    const TScale& s = theScale;
+    Rect r{s.ToDevice(c.Left()), s.ToDevice(c.Top()), s.ToDevice(c.Width()), s.ToDevice(c.Height())};
     for (const TControl* p = c.Parent(); p; p = p->Parent()) {
-        r.x += p->Left();
-        r.y += p->Top();
+        r.x += s.ToDevice(p->Left());
+        r.y += s.ToDevice(p->Top());
     }
     return r;
 }

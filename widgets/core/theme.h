@@ -47,3 +47,10 @@ struct TTheme {
 // Light, in the manner of current desktops: the look unless the program or
 // the desktop asks for another.
 extern const TTheme LightTheme;
+// Dark: light text on dark faces.
+extern const TTheme DarkTheme;
+// High contrast: black on white, frames and the focus mark solid and twice
+// as wide; text 7:1 against anything it stands on.
+extern const TTheme HighContrastTheme;
+// The same, white on black.
+extern const TTheme HighContrastInverseTheme;

@@ -64,6 +64,8 @@ void upcall::boundsChanged(TControl& control, int left, int top, int width, int 
 
 void upcall::closeRequested(TForm& form) { form.Close(); }
 
+void upcall::themeChanged(const TTheme& theme) { Application->SetTheme(theme); }
+
 void upcall::paint(TWinControl& control, platform::Canvas& canvas, TRect dirty) {
     control.PaintWindow(canvas, dirty);
 }

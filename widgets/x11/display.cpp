@@ -44,7 +44,8 @@ const char* const kAtomNames[AtomCount] = {
     "WM_PROTOCOLS",        "WM_DELETE_WINDOW",           "UTF8_STRING",
     "_NET_WM_NAME",        "_NET_WM_PID",                "_NET_WM_ICON",
     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_SUPPORTING_WM_CHECK",
-    "_MOTIF_WM_HINTS",
+    "_MOTIF_WM_HINTS",     "MANAGER",                    "_XSETTINGS_SETTINGS",
+    nullptr,  // _XSETTINGS_S<screen>
 };
 
 // Xlib calls this when the server goes away; the display is unusable after
@@ -126,7 +127,13 @@ bool Connection::open(String& error) {
     visual = DefaultVisual(dpy, screen);
     colormap = DefaultColormap(dpy, screen);
     gc = XCreateGC(dpy, root, 0, nullptr);
-    XInternAtoms(dpy, const_cast<char**>(kAtomNames), AtomCount, False, atoms);
+    const char* names[AtomCount];
+    for (int i = 0; i < AtomCount; ++i) names[i] = kAtomNames[i];
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_XSETTINGS_S%d", screen);
+    names[_XSETTINGS_SCREEN] = selection;
+    XInternAtoms(dpy, const_cast<char**>(names), AtomCount, False, atoms);
+    readSettings();
     return true;
 }
 

@@ -42,12 +42,15 @@ void text(XftDraw* d, XftFont* f, const XftColor& c, int x, int y, StrView s) {
 
 }  // namespace x11::drw
 
-void platform::fillRect(Canvas& canvas, const TRect& r, TColor color) {
+void platform::fillRect(Canvas& canvas, const TRect& logical, TColor color) {
+    TRect r = x11::toDevice(logical);
     x11::drw::fill(canvas.draw, x11::colour(color), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
-void platform::frameRect(Canvas& canvas, const TRect& r, int width, TColor color, TLineStyle style) {
+void platform::frameRect(Canvas& canvas, const TRect& logical, int logicalWidth, TColor color, TLineStyle style) {
     const XftColor& c = x11::colour(color);
+    TRect r = x11::toDevice(logical);
+    int width = x11::lineToDevice(logicalWidth);
     int w = r.Right - r.Left, h = r.Bottom - r.Top;
     if (style == TLineStyle::Dotted) x11::drw::dotted(canvas, c, r.Left, r.Top, w, h, width);
     else x11::drw::outline(canvas.draw, c, r.Left, r.Top, w, h, width);

@@ -61,6 +61,14 @@ bool windowManagerRunning() {
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
     if (w.form) {
+        // Made up to a rescale, which repaints all of it once it shows.
+        if (e.serial <= w.rescaledAt) {
+            if (!w.exposed) {
+                w.exposed = true;
+                platform::invalidate(&w);
+            }
+            return;
+        }
         w.exposed = true;
         w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
                       static_cast<unsigned short>(e.height)},
@@ -89,7 +97,7 @@ void onMotion(platform::Window& w, XEvent& e) {
         XNextEvent(c.dpy, &e);
     }
     const XMotionEvent& m = e.xmotion;
-    upcall::pointerMoved(*w.control, shiftOf(m.state), m.x, m.y);
+    upcall::pointerMoved(*w.control, shiftOf(m.state), pointToLogical(m.x), pointToLogical(m.y));
 }
 
 void onLeave(platform::Window& w, const XCrossingEvent& e) {
@@ -107,8 +115,9 @@ TMouseButton buttonOf(unsigned b) {
 }
 
 void onButton(platform::Window& w, const XButtonEvent& e, bool press) {
-    if (press) upcall::pointerPressed(*w.control, buttonOf(e.button), e.x, e.y);
-    else upcall::pointerReleased(*w.control, buttonOf(e.button), e.x, e.y);
+    int x = pointToLogical(e.x), y = pointToLogical(e.y);
+    if (press) upcall::pointerPressed(*w.control, buttonOf(e.button), x, y);
+    else upcall::pointerReleased(*w.control, buttonOf(e.button), x, y);
 }
 
 TKey keyOf(KeySym sym) {
@@ -143,16 +152,17 @@ void onFocus(platform::Window& w, const XFocusChangeEvent& e, bool in) {
 }
 
 void onConfigure(platform::Window& w, const XConfigureEvent& e) {
-    if (!w.form) return;
+    // One made before a rescale tells a size of the scale before.
+    if (!w.form || e.serial < w.rescaledAt) return;
     TControl& c = *w.control;
     // The size only from the server itself: any client may send a
     // ConfigureNotify. A window manager sends one with the place on the
     // screen; the server's own give it in the parent, which is the screen
     // until a window manager puts a frame around the window.
     bool onScreen = e.send_event || !w.reparented;
-    int width = e.send_event ? c.Width() : e.width;
-    int height = e.send_event ? c.Height() : e.height;
-    upcall::boundsChanged(c, onScreen ? e.x : c.Left(), onScreen ? e.y : c.Top(), width, height);
+    int width = e.send_event ? c.Width() : toLogical(e.width);
+    int height = e.send_event ? c.Height() : toLogical(e.height);
+    upcall::boundsChanged(c, onScreen ? toLogical(e.x) : c.Left(), onScreen ? toLogical(e.y) : c.Top(), width, height);
 }
 
 // Whether the server shows the window now: another client may have
@@ -225,6 +235,7 @@ void deliverKey(const atspi::Key& k) {
 }
 
 void dispatch(XEvent& e) {
+    if (settingsEvent(e)) return;
     platform::Window* w = findWindow(e.xany.window);
     if (!w) return;
     switch (e.type) {

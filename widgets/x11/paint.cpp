@@ -46,7 +46,7 @@ bool paintsSomething(const TWinControl& form, const Damage& damage) {
         const XRectangle& r = damage.rects()[i];
         TRect rect{r.x, r.y, r.x + r.width, r.y + r.height};
         for (TControl* c = form.FirstChild(); c; c = c->NextSibling())
-            if (!As<TWinControl>(c) && c->BoundsRect().Intersects(rect)) return true;
+            if (!As<TWinControl>(c) && toDevice(c->BoundsRect()).Intersects(rect)) return true;
     }
     return false;
 }
@@ -66,7 +66,7 @@ void paintForm(platform::Window& w) {
     if (paintsSomething(*w.control, damage)) {
         XftDrawSetClipRectangles(w.surface.get(), 0, 0, damage.rects(), damage.count());
         platform::Canvas canvas{w.surface.get(), w.xid, damage.rects(), damage.count()};
-        upcall::paint(*w.control, canvas, damage.bounds());
+        upcall::paint(*w.control, canvas, coverToLogical(damage.bounds()));
     }
     damage.reset();
 }

@@ -73,23 +73,31 @@ void setTitle(::Window xid, StrView text) {
                     reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
 }
 
+// A window's place and size on the screen, in device pixels.
+TRect deviceBounds(const TControl& c) { return x11::toDevice(c.BoundsRect()); }
+
+void setSizeHints(::Window xid, const TForm& form) {
+    bool sizeable = form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
+    TRect r = deviceBounds(form);
+    XSizeHints size = {};
+    size.flags = PPosition | PSize;
+    size.x = r.Left;
+    size.y = r.Top;
+    size.width = int(dim(r.Right - r.Left));
+    size.height = int(dim(r.Bottom - r.Top));
+    if (!sizeable) {
+        size.flags |= PMinSize | PMaxSize;
+        size.min_width = size.max_width = size.width;
+        size.min_height = size.max_height = size.height;
+    }
+    XSetWMNormalHints(conn().dpy, xid, &size);
+}
+
 void setFormProperties(::Window xid, const TForm& form) {
     x11::Connection& c = conn();
     setTitle(xid, form.Caption());
 
-    bool sizeable = form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
-    XSizeHints size = {};
-    size.flags = PPosition | PSize;
-    size.x = form.Left();
-    size.y = form.Top();
-    size.width = form.Width();
-    size.height = form.Height();
-    if (!sizeable) {
-        size.flags |= PMinSize | PMaxSize;
-        size.min_width = size.max_width = form.Width();
-        size.min_height = size.max_height = form.Height();
-    }
-    XSetWMNormalHints(c.dpy, xid, &size);
+    setSizeHints(xid, form);
 
     XWMHints hints = {};
     hints.flags = InputHint | StateHint;
@@ -172,9 +180,10 @@ platform::Window* platform::createForm(TForm& form) {
     a.background_pixel = x11::colour(form.BackgroundColor()).pixel;
     a.bit_gravity = NorthWestGravity;
     a.event_mask = kFormEvents;
-    ::Window xid = XCreateWindow(c.dpy, c.root, form.Left(), form.Top(), dim(form.Width()), dim(form.Height()),
-                                 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel | CWBitGravity | CWEventMask, &a);
+    TRect r = deviceBounds(form);
+    ::Window xid = XCreateWindow(c.dpy, c.root, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWBitGravity | CWEventMask,
+                                 &a);
     setFormProperties(xid, form);
     return newWindow(xid, form, &form, nullptr);
 }
@@ -185,9 +194,9 @@ platform::Window* platform::createControl(TWinControl& control, Window* parent) 
     XSetWindowAttributes a = {};
     a.background_pixel = x11::colour(control.BackgroundColor()).pixel;
     a.event_mask = kControlEvents;
-    ::Window xid = XCreateWindow(c.dpy, parent->xid, control.Left(), control.Top(), dim(control.Width()),
-                                 dim(control.Height()), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel | CWEventMask, &a);
+    TRect r = deviceBounds(control);
+    ::Window xid = XCreateWindow(c.dpy, parent->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
     XMapWindow(c.dpy, xid);  // shown with its form
     return newWindow(xid, control, nullptr, parent);
 }
@@ -206,7 +215,8 @@ void platform::destroyWindow(Window* w) {
 }
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
-    XMoveResizeWindow(conn().dpy, w->xid, left, top, dim(width), dim(height));
+    TRect r = x11::toDevice(TRect{left, top, left + width, top + height});
+    XMoveResizeWindow(conn().dpy, w->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top));
 }
 
 void platform::setText(Window* w, StrView text) {
@@ -240,10 +250,39 @@ void platform::invalidate(Window* w) {
     if (w->form) {
         // Nothing is shown before the first exposure, which repaints it all.
         if (!w->exposed) return;
-        TControl& c = *w->control;
-        w->damage.add({0, 0, static_cast<unsigned short>(c.Width()), static_cast<unsigned short>(c.Height())}, false);
+        TRect r = deviceBounds(*w->control);
+        w->damage.add({0, 0, static_cast<unsigned short>(dim(r.Right - r.Left)),
+                       static_cast<unsigned short>(dim(r.Bottom - r.Top))},
+                      false);
     } else {
         w->invalidatedAt = x11::nowMs();
     }
     w->dirty = true;
+}
+
+void x11::rescaleWindows() {
+    Connection& c = conn();
+    for (platform::Window* w = c.windows; w; w = w->next) {
+        TRect r = deviceBounds(*w->control);
+        if (w->form) {
+            // The hints first: a window manager holds the window to them.
+            setSizeHints(w->xid, *w->form);
+            w->rescaledAt = NextRequest(c.dpy);
+        }
+        XMoveResizeWindow(c.dpy, w->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top));
+        // Everything is drawn again, at the new size.
+        if (w->form) {
+            w->damage.reset();
+        } else {
+            w->lost = true;
+            w->dirty = true;
+        }
+        platform::invalidate(w);
+        // Screen readers are told places in device pixels: each has moved.
+        if (TAccessibilityBridge* b = accessibility::bridge()) {
+            b->BoundsChanged(*w->control);
+            for (TControl* k = w->control->FirstChild(); k; k = k->NextSibling())
+                if (!As<TWinControl>(k)) b->BoundsChanged(*k);
+        }
+    }
 }

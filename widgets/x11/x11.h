@@ -10,7 +10,9 @@
 #include <type_traits>
 
 #include "../core/controls.h"
+#include "../core/scale.h"
 #include "../platform.h"
+#include "xsettings.h"
 
 class TForm;
 class TWinControl;
@@ -28,6 +30,9 @@ enum AtomId {
     _NET_WM_WINDOW_TYPE_NORMAL,
     _NET_SUPPORTING_WM_CHECK,
     _MOTIF_WM_HINTS,
+    MANAGER,
+    _XSETTINGS_SETTINGS,
+    _XSETTINGS_SCREEN,  // _XSETTINGS_S<screen>, the selection of its manager
     AtomCount
 };
 
@@ -68,6 +73,15 @@ public:
     Atom atoms[AtomCount] = {};
     Colours colours;
     platform::Window* windows = nullptr;  // every live window
+    platform::Font* fonts = nullptr;      // every open font
+
+    // Logical to device pixels, by the desktop's settings (settings.cpp):
+    // an XSETTINGS manager's, the root window's resources.
+    TScale scale;
+    long rootEvents = 0;           // what is selected on the root window
+    ::Window settingsOwner = 0;    // the XSETTINGS manager's window, or None
+    XSettings settings;            // as it last gave them
+    double resourceDpi = 0;        // Xft.dpi of RESOURCE_MANAGER, 0 if none
     bool keyRepeatSet = false;
     bool formShown = false;      // a form's first paint is out, or nothing of it shows
     bool bridgeStarted = false;  // the screen reader bridge has looked for its bus
@@ -159,11 +173,21 @@ struct platform::Window {
     bool lost = true;
     unsigned long paintedAt = 0;
     long invalidatedAt = 0;
+    // Forms: the request that gave them their size at the present scale;
+    // a ConfigureNotify made before it tells a size of the scale before,
+    // and an exposure up to it is painted over by the repaint that follows.
+    unsigned long rescaledAt = 0;
     platform::Window* next = nullptr;
 };
 
 struct platform::Font {
-    XftFont* xft = nullptr;
+    XftFont* xft = nullptr;  // at the connection's scale
+    // What was asked for, to open it again at another scale.
+    String name;
+    int height = 0;
+    TFontPitch pitch = fpDefault;
+    TFontQuality quality = fqDefault;
+    platform::Font* next = nullptr;
     ~Font();
 };
 
@@ -193,5 +217,33 @@ long nowMs();
 void setIcon(::Window xid);
 // Control characters of s as escapes, so that a message stays one line.
 String escaped(StrView s);
+
+// ---- logical and device pixels (core/scale.h): the backend's edge
+
+// By the connection's TScale; out of line, as they are wanted in many places
+// and none of them is hot.
+int toDevice(int logical);
+TRect toDevice(const TRect& logical);
+int lineToDevice(int logical);
+int toLogical(int device);
+// The logical pixel that a device pixel lies in, as a pointer's place: the
+// device pixels of a window all fall inside its logical size.
+int pointToLogical(int device);
+// The least logical rectangle that covers a device one.
+TRect coverToLogical(const TRect& device);
+
+// ---- the desktop's settings (settings.cpp)
+
+// Reads the scale and theme before any window is made, and starts to
+// follow them.
+void readSettings();
+// An event of the settings' windows (the root, the manager's): they may
+// have changed, and all is rescaled or repainted. False for any other.
+bool settingsEvent(const XEvent& e);
+// Every open font again at the present scale (fonts.cpp).
+void reopenFonts();
+// Every window at its place and size at the present scale, and repainted
+// (windows.cpp).
+void rescaleWindows();
 
 }  // namespace x11
