@@ -101,6 +101,17 @@ std::optional<MessageBox> Probe::messageBox() {
     return MessageBox{f["title"], f["text"]};
 }
 
+std::optional<Dpis> Probe::dpi() {
+    std::optional<Run> r = prefix_.run({path_, "dpi"});
+    if (!r || !r->status.success()) return std::nullopt;
+    std::istringstream in(r->out);
+    std::string kind;
+    in >> kind;
+    std::map<std::string, std::string> f = probeFields(in);
+    if (kind != "dpi" || !f.count("monitor") || !f.count("system")) return std::nullopt;
+    return Dpis{std::stoi(f["monitor"]), std::stoi(f["system"])};
+}
+
 bool Probe::send(const std::string& message, std::optional<int> index) {
     std::vector<std::string> argv = {path_, "send", message};
     if (index) argv.push_back(std::to_string(*index));
