@@ -69,6 +69,10 @@ public:
     std::optional<Dpis> dpi();
 
 private:
+    // The fields of the probe's one line for `command`, which starts with
+    // `kind`; nothing when it failed or said something else.
+    std::optional<std::map<std::string, std::string>> answer(const std::string& command, const std::string& kind);
+
     Prefix& prefix_;
     std::string path_;
 };
