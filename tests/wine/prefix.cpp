@@ -51,11 +51,35 @@ Prefix::Prefix(const std::vector<std::string>& xvfbOptions) {
     // does not stop it); then the prefix, and Windows' narrow face, which the
     // question asks for and which is not installed here: Liberation's has
     // the same metrics.
-    if (!step({wineserver_, "-p30"}, "starting a lasting wineserver") || !step({wine_, "wineboot", "-i"}, "wineboot -i") ||
+    if (!startServer() || !step({wine_, "wineboot", "-i"}, "wineboot -i") ||
         !step({wine_, "reg", "add", "HKCU\\Software\\Wine\\Fonts\\Replacements", "/v", "Arial Narrow", "/d",
                "Liberation Sans Narrow", "/f"},
               "registering the font replacement"))
         return;
+}
+
+bool Prefix::setSystemDpi(int dpi) {
+    dpi_ = 0;
+    return step({wine_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                 std::to_string(dpi), "/f"},
+                "setting LogPixels");
+}
+
+bool Prefix::setDpi(int dpi) {
+    if (dpi == dpi_) return true;
+    if (!setSystemDpi(dpi) || !restartServer()) return false;
+    dpi_ = dpi;
+    return true;
+}
+
+bool Prefix::startServer() { return step({wineserver_, "-p30"}, "starting a lasting wineserver"); }
+
+// Every program of the prefix ends with its server; the next one starts the
+// desktop anew, which lists the displays.
+bool Prefix::restartServer() {
+    e2e::Process kill({wineserver_, "-k"}, environment());  // fails when it has already gone
+    kill.wait();
+    return step({wineserver_, "-w"}, "waiting for the wineserver to end") && startServer();
 }
 
 Prefix::~Prefix() {

@@ -46,12 +46,26 @@ public:
     // Runs one to its end; nothing when it has not ended in time.
     std::optional<Run> run(const std::vector<std::string>& programAndArgs);
 
+    // Programs started from now on are at `dpi`: the system's DPI and every
+    // monitor's. Wine 8 takes both from LogPixels as each program starts;
+    // Wine 10 gives each monitor the DPI of the process that first lists the
+    // displays, and the server keeps it while it runs, so the server is
+    // started anew. False, and the prefix no longer ok(), when that fails.
+    bool setDpi(int dpi);
+    // LogPixels alone, which the next programs take for the system's DPI
+    // (GetDpiForSystem, a screen DC's LOGPIXELSX). Under Wine 10 the monitors
+    // keep the DPI they had: a window is at another DPI than the system.
+    bool setSystemDpi(int dpi);
+
 private:
     std::vector<std::string> environment(const std::vector<std::string>& changes = {}) const;
     bool step(const std::vector<std::string>& programAndArgs, const char* what);
+    bool startServer();
+    bool restartServer();
 
     std::string dir_;
     std::string wine_, wineserver_;
+    int dpi_ = 96;  // of the system and the monitors alike; 0 when they may differ
     std::unique_ptr<e2e::XServer> server_;
     std::string error_;
 };

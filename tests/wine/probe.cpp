@@ -90,15 +90,26 @@ bool Probe::stillMotion(int index) {
     return r && r->status.success();
 }
 
-std::optional<MessageBox> Probe::messageBox() {
-    std::optional<Run> r = prefix_.run({path_, "dialog"});
+std::optional<std::map<std::string, std::string>> Probe::answer(const std::string& command, const std::string& kind) {
+    std::optional<Run> r = prefix_.run({path_, command});
     if (!r || !r->status.success()) return std::nullopt;
     std::istringstream in(r->out);
-    std::string kind;
-    in >> kind;
-    if (kind != "dialog") return std::nullopt;
-    std::map<std::string, std::string> f = probeFields(in);
-    return MessageBox{f["title"], f["text"]};
+    std::string first;
+    in >> first;
+    if (first != kind) return std::nullopt;
+    return probeFields(in);
+}
+
+std::optional<MessageBox> Probe::messageBox() {
+    auto f = answer("dialog", "dialog");
+    if (!f) return std::nullopt;
+    return MessageBox{(*f)["title"], (*f)["text"]};
+}
+
+std::optional<Dpis> Probe::dpi() {
+    auto f = answer("dpi", "dpi");
+    if (!f || !f->count("monitor") || !f->count("system")) return std::nullopt;
+    return Dpis{std::stoi((*f)["monitor"]), std::stoi((*f)["system"])};
 }
 
 bool Probe::send(const std::string& message, std::optional<int> index) {

@@ -36,6 +36,11 @@ struct MessageBox {
     std::string title, text;
 };
 
+struct Dpis {
+    int monitor = 0;  // the window's monitor's: a per-monitor aware window's there
+    int system = 0;   // the system's, as a program started now has it
+};
+
 class Probe {
 public:
     Probe(Prefix& prefix, std::string path) : prefix_(prefix), path_(std::move(path)) {}
@@ -59,8 +64,15 @@ public:
     // A message box on the screen, whose OK it then presses; nothing when
     // there is none.
     std::optional<MessageBox> messageBox();
+    // The DPI of the monitor of the window titled "Form1", and the system's;
+    // nothing when there is no such window.
+    std::optional<Dpis> dpi();
 
 private:
+    // The fields of the probe's one line for `command`, which starts with
+    // `kind`; nothing when it failed or said something else.
+    std::optional<std::map<std::string, std::string>> answer(const std::string& command, const std::string& kind);
+
     Prefix& prefix_;
     std::string path_;
 };

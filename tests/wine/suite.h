@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "arguments.h"
@@ -48,8 +47,7 @@ inline testkit::Rect scaled(testkit::Rect r, int dpi) {
     return {scaled(r.x, dpi), scaled(r.y, dpi), scaled(r.width, dpi), scaled(r.height, dpi)};
 }
 
-// A suite of fixture Base whose program runs at the DPI of its parameter,
-// which Wine takes from LogPixels as each program starts.
+// A suite of fixture Base whose program runs at the DPI of its parameter.
 template <class Base>
 class AtDpi : public Base, public ::testing::WithParamInterface<int> {
 protected:
@@ -60,9 +58,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Base::RequireThem());
-        std::optional<Run> r = Base::prefix_->run({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                                                   "/t", "REG_DWORD", "/d", std::to_string(dpi()), "/f"});
-        ASSERT_TRUE(r && r->status.success()) << "cannot set LogPixels: " << (r ? r->err : "reg did not end");
+        ASSERT_TRUE(Base::prefix_->setDpi(dpi())) << Base::prefix_->error();
         Base::SetUp();
     }
 

@@ -464,44 +464,69 @@ protected:
         Rect form = device(kForm);
         x().moveTo({form.x + inForm.x, form.y + inForm.y});
     }
+
+    // The window, its buttons and the question where they stand at `at` dpi,
+    // as the program has them in state_.
+    void expectLayoutAt(int at) {
+        auto device = [at](Rect logical) { return scaled(logical, at); };
+        EXPECT_EQ(x().onScreen(window_), std::optional<Rect>(device(kForm))) << "as X shows it";
+        EXPECT_EQ(state_.form.rect, device(kForm)) << "as Win32 has it";
+        ASSERT_EQ(state_.children.size(), 2u);
+        EXPECT_EQ(state_.children[0].rect, device(kYes));
+        EXPECT_EQ(state_.children[1].rect, device(kNo));
+
+        // The question, in its face at the scaled size: across nearly all of
+        // its scaled box, and within it; glyphs do not scale to the pixel, and
+        // may overrun it by one logical pixel.
+        const Rect label = device(kLabel), above{0, 0, device(kForm).width, device(kYes).y};
+        e2e::Image img = x().image(window_, above);
+        ASSERT_FALSE(img.empty()) << "cannot read " << above << " of the window";
+        testkit::Ink question = testkit::inkOf(img, {}, testkit::dark);
+        ASSERT_FALSE(question.empty()) << "no text above the buttons";
+        SCOPED_TRACE("the question's ink " + ::testing::PrintToString(question.box) + " in " +
+                     ::testing::PrintToString(label));
+        EXPECT_GE(question.box.x, label.x);
+        EXPECT_LE(question.box.x, label.x + scaled(3, at));
+        const int slack = scaled(1, at);
+        EXPECT_LE(question.box.x + question.box.width, label.x + label.width + slack);
+        EXPECT_GE(question.box.width, label.width * 95 / 100);
+        EXPECT_GE(question.box.y, label.y);
+        EXPECT_LE(question.box.y + question.box.height, label.y + label.height + slack);
+
+        // «Да»'s caption grows with its button, not on its own: its ink about as
+        // tall against the button as at 96 dpi (10 pixels in 25; 15 in 38 at
+        // 144, 19 in 50 at 192). A caption scaled in a button that is not
+        // crowds it; one not scaled in a scaled button is lost in it.
+        const Rect yes = device(kYes);
+        const int inset = scaled(4, at);  // clear of the frame and the focus mark
+        Rect inside{yes.x + inset, yes.y + inset, yes.width - 2 * inset, yes.height - 2 * inset};
+        testkit::Ink caption = testkit::inkOf(x().image(window_, inside), {}, testkit::dark);
+        ASSERT_FALSE(caption.empty()) << "no caption on Да";
+        const double tall = double(caption.box.height) / yes.height;
+        EXPECT_TRUE(tall >= 0.3 && tall <= 0.5) << "the caption's ink " << caption.box << " in a button " << yes.height
+                                                << " high";
+    }
 };
 
-TEST_P(WineDpiTest, WindowControlsAndTextStandAtTheirPlacesInDevicePixels) {
-    EXPECT_EQ(x().onScreen(window_), std::optional<Rect>(device(kForm))) << "as X shows it";
-    EXPECT_EQ(state_.form.rect, device(kForm)) << "as Win32 has it";
-    ASSERT_EQ(state_.children.size(), 2u);
-    EXPECT_EQ(state_.children[0].rect, device(kYes));
-    EXPECT_EQ(state_.children[1].rect, device(kNo));
+TEST_P(WineDpiTest, WindowControlsAndTextStandAtTheirPlacesInDevicePixels) { expectLayoutAt(dpi()); }
 
-    // The question, in its face at the scaled size: across nearly all of
-    // its scaled box, and within it; glyphs do not scale to the pixel, and
-    // may overrun it by one logical pixel.
-    const Rect label = device(kLabel);
-    testkit::Ink question =
-        testkit::inkOf(x().image(window_, Rect{0, 0, device(kForm).width, device(kYes).y}), {}, testkit::dark);
-    ASSERT_FALSE(question.empty()) << "no text above the buttons";
-    SCOPED_TRACE("the question's ink " + ::testing::PrintToString(question.box) + " in " +
-                 ::testing::PrintToString(label));
-    EXPECT_GE(question.box.x, label.x);
-    EXPECT_LE(question.box.x, label.x + scaled(3, dpi()));
-    const int slack = scaled(1, dpi());
-    EXPECT_LE(question.box.x + question.box.width, label.x + label.width + slack);
-    EXPECT_GE(question.box.width, label.width * 95 / 100);
-    EXPECT_GE(question.box.y, label.y);
-    EXPECT_LE(question.box.y + question.box.height, label.y + label.height + slack);
-
-    // «Да»'s caption grows with its button, not on its own: its ink about as
-    // tall against the button as at 96 dpi (10 pixels in 25; 15 in 38 at
-    // 144, 19 in 50 at 192). A caption scaled in a button that is not
-    // crowds it; one not scaled in a scaled button is lost in it.
-    const Rect yes = device(kYes);
-    const int inset = scaled(4, dpi());  // clear of the frame and the focus mark
-    Rect inside{yes.x + inset, yes.y + inset, yes.width - 2 * inset, yes.height - 2 * inset};
-    testkit::Ink caption = testkit::inkOf(x().image(window_, inside), {}, testkit::dark);
-    ASSERT_FALSE(caption.empty()) << "no caption on Да";
-    const double tall = double(caption.box.height) / yes.height;
-    EXPECT_TRUE(tall >= 0.3 && tall <= 0.5) << "the caption's ink " << caption.box << " in a button " << yes.height
-                                            << " high";
+// The system's DPI is not always the monitor's: Windows keeps the one of
+// the sign-in for the system, and a monitor may have another scale, or have
+// changed since. The window then is at its monitor's DPI, and so is all in
+// it: the question measured, made and painted at the DPI that places the
+// buttons. (Wine 10 keeps each monitor's DPI while its server runs, so
+// LogPixels set now changes the system's alone; Wine 8 changes both.)
+TEST_P(WineDpiTest, AllOfTheWindowIsAtItsMonitorsDpiWhenTheSystemsIsAnother) {
+    TearDown();
+    ASSERT_TRUE(prefix_->setSystemDpi(96)) << prefix_->error();
+    start();
+    if (HasFatalFailure()) return;
+    std::optional<wine::Dpis> at = probe().dpi();
+    ASSERT_TRUE(at) << "the probe cannot tell the DPIs";
+    if (at->monitor == at->system) GTEST_SKIP() << "this Wine gives each monitor the system's DPI, " << at->system;
+    EXPECT_EQ(at->system, 96);
+    EXPECT_EQ(at->monitor, dpi());
+    expectLayoutAt(at->monitor);
 }
 
 // The draws are made in logical pixels, so that «Нет» visits the same

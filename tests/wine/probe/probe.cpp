@@ -12,6 +12,8 @@
 //                              window moves under a still pointer
 //   window-probe dialog        the title and text of a message box, whose
 //                              OK it then presses
+//   window-probe dpi           the DPI of the window's monitor, and the
+//                              system's
 //   window-probe send MESSAGE [INDEX]
 //                              MESSAGE (close, sysclose, destroy, ncdestroy,
 //                              dpichanged, syscolorchange, themechanged,
@@ -20,13 +22,15 @@
 //                              process (or the system) may; returns once the
 //                              program has handled it
 //
-// Exit status 0; 2 when there is no such window; 1 on bad usage.
+// Exit status 0; 2 when there is no such window; 3 when a call failed; 1 on
+// bad usage.
 
 #include <windows.h>
 // after windows.h, which they need
 #include <tlhelp32.h>
 
 #include <shellapi.h>
+#include <shellscalingapi.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -106,6 +110,17 @@ int state(HWND form) {
     return 0;
 }
 
+// The monitor's DPI, which a per-monitor aware window on it is at. (Asked
+// of such a window of another process, Wine 8's GetDpiForWindow may tell a
+// DPI it is not at.)
+int dpi(HWND form) {
+    UINT x = 0, y = 0;
+    if (GetDpiForMonitor(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), MDT_EFFECTIVE_DPI, &x, &y) != S_OK)
+        return 3;
+    out("dpi monitor=%u system=%u\n", x, GetDpiForSystem());
+    return 0;
+}
+
 int dialog() {
     HWND box = FindWindowW(L"#32770", nullptr);  // the dialog class
     // Not before it is up: the window comes before its title and text.
@@ -169,6 +184,7 @@ int main() {
     HWND form = FindWindowW(nullptr, L"Form1");
     if (!form) return 2;
     if (std::wcscmp(argv[1], L"state") == 0) return state(form);
+    if (std::wcscmp(argv[1], L"dpi") == 0) return dpi(form);
     if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(form, WM_CLOSE, 0, 0) ? 0 : 1;
     if (std::wcscmp(argv[1], L"send") == 0 && (argc == 3 || argc == 4)) return send(form, argc, argv);
     if (std::wcscmp(argv[1], L"click") == 0 && argc == 3) {
