@@ -113,7 +113,7 @@ TEST_P(WindowTest, QuestionIsDarkTextWithinItsMeasuredBox) {
 // The real backend and the real description, with the fonts of the machine:
 // the label sizes itself to its caption in the face its name resolves to.
 TEST_P(WindowTest, LabelMeasuresItsCaptionInItsFace) {
-    const std::string& probe = argument("label-probe");
+    const std::string probe = argument("label-probe");
     ASSERT_FALSE(probe.empty()) << "no --label-probe=PATH given";
     Process p({probe}, session().server().environment());
     ASSERT_TRUE(p.started()) << p.error();

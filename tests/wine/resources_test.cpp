@@ -248,7 +248,7 @@ std::string parseVersionNode(const std::string& data, std::size_t at, std::size_
 }
 
 TEST_F(WindowsExe, CarriesVersionInformationInTheBlockExplorerShows) {
-    const std::string& version = e2e::argument("version");
+    const std::string version = e2e::argument("version");
     ASSERT_FALSE(version.empty()) << "no --version=X.Y.Z given";
     unsigned major = 0, minor = 0, patch = 0;
     ASSERT_GE(std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch), 2) << version;
