@@ -52,11 +52,13 @@ TShiftState shiftOf(unsigned state) {
 
 // As EWMH has it: the root names a window, and that window, which must
 // exist, names itself. A window manager that died leaves the root's
-// property naming a window that is gone.
+// property naming a window that is gone; any client can make the root name
+// itself, which no window manager's check window is.
 bool windowManagerRunning() {
-    Atom check = conn().atoms[_NET_SUPPORTING_WM_CHECK];
-    ::Window named = windowProperty(conn().root, check);
-    return named != None && windowProperty(named, check) == named;
+    Connection& c = conn();
+    Atom check = c.atoms[_NET_SUPPORTING_WM_CHECK];
+    ::Window named = windowProperty(c.root, check);
+    return named != None && named != c.root && windowProperty(named, check) == named;
 }
 
 void onExpose(platform::Window& w, const XExposeEvent& e) {
