@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../core/memory.h"
+#include "../posix/signals.h"
 #include "x11.h"
 
 namespace x11 {
@@ -130,19 +131,26 @@ bool Connection::open(String& error) {
     return true;
 }
 
+// The connection ends with the process, and the server then destroys all
+// it holds for this client. XCloseDisplay would first wait for the answer
+// to one more request (its XSync) with no deadline, and a server that
+// another client has grabbed, or that is stopped, answers only once it is
+// let go. So nothing more is sent or waited for: what is still buffered
+// stays unsent, and the display's memory stays reachable from here.
 void Connection::close() {
-    if (!dpy) return;
+    if (closed) return;
+    closed = true;
     colours.release();
-    XFreeGC(dpy, gc);
-    XCloseDisplay(dpy);
-    dpy = nullptr;
 }
 
 }  // namespace x11
 
 bool platform::initialize(String& error) { return x11::conn().open(error); }
 
-void platform::shutdown() { x11::conn().close(); }
+void platform::shutdown() {
+    x11::conn().close();
+    posix::liftEndDeadline();
+}
 
 void platform::fatal(StrView message) {
     std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(message.size()), message.data());

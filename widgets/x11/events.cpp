@@ -304,13 +304,14 @@ void platform::run(TApplication& app) {
         if (!held && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
-    // What is queued already is still handled; nothing new is waited for.
+    // What is queued already is still handled; nothing new is waited for,
+    // and nothing is sent: the server may not be reading (see
+    // Connection::close).
     for (int n = XEventsQueued(c.dpy, QueuedAfterReading); n > 0; --n) {
         XEvent e;
         XNextEvent(c.dpy, &e);
         dispatch(e);
     }
     atspi::stop();
-    XFlush(c.dpy);
     posix::setLooping(false);
 }
