@@ -91,7 +91,20 @@ void onMotion(platform::Window& w, XEvent& e) {
         XNextEvent(c.dpy, &e);
     }
     const XMotionEvent& m = e.xmotion;
-    upcall::pointerMoved(*w.control, shiftOf(m.state), m.x, m.y);
+    int x = m.x, y = m.y;
+    // Sent before the control's last move was made, it tells of the pointer
+    // over its old place. Over the new one it is motion there, as a motion
+    // sent now would be; elsewhere it is no motion over the control.
+    if (!w.form && m.serial < w.movedAt) {
+        x = m.x_root;
+        y = m.y_root;
+        for (const TControl* k = w.control; k; k = k->Parent()) {
+            x -= k->Left();
+            y -= k->Top();
+        }
+        if (x < 0 || y < 0 || x >= w.control->Width() || y >= w.control->Height()) return;
+    }
+    upcall::pointerMoved(*w.control, shiftOf(m.state), x, y);
 }
 
 void onLeave(platform::Window& w, const XCrossingEvent& e) {

@@ -206,7 +206,9 @@ void platform::destroyWindow(Window* w) {
 }
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
-    XMoveResizeWindow(conn().dpy, w->xid, left, top, dim(width), dim(height));
+    Display* dpy = conn().dpy;
+    w->movedAt = NextRequest(dpy);
+    XMoveResizeWindow(dpy, w->xid, left, top, dim(width), dim(height));
 }
 
 void platform::setText(Window* w, StrView text) {

@@ -161,6 +161,9 @@ struct platform::Window {
     bool lost = true;
     unsigned long paintedAt = 0;
     long invalidatedAt = 0;
+    // The request number of its last move: what the server sent before it
+    // was made is of its old place.
+    unsigned long movedAt = 0;
     platform::Window* next = nullptr;
 };
 
