@@ -52,16 +52,16 @@ private:
 // The connection to the X server, and all the backend keeps beside it. One
 // per process, as the seam has no context argument: a global set before
 // any code runs and never destroyed (see display.cpp), so that nothing of
-// it goes at exit before the application object, which lets go of it
+// it goes at exit before the application object, which closes it
 // (platform::shutdown) once the windows are gone.
 class Connection {
 public:
     bool open(String& error);
-    // Frees what is ours; the connection itself ends with the process.
+    // Without a word to the server, which may not be reading.
     void close();
 
     Display* dpy = nullptr;
-    bool closed = false;
+    bool closing = false;
     int screen = 0;
     ::Window root = 0;
     Visual* visual = nullptr;
