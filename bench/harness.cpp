@@ -132,6 +132,13 @@ long cpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+double onCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    in >> ns;
+    return double(ns) * 1e-9;
+}
+
 Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::size_t n = v.size();

@@ -56,6 +56,8 @@ void waitCleared(Display* d);
 long status(pid_t pid, const char* name);
 // utime + stime, in clock ticks.
 long cpuTicks(pid_t pid);
+// Time on a CPU so far, in seconds, from the scheduler: finer than ticks.
+double onCpu(pid_t pid);
 
 struct Stats {
     double median, min, max;

@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
     Hover programs[2] = {{d, oprosForm, "opros"}, {d, floorForm, "floor"}};
     std::vector<double> times[2];
     long still[2] = {0, 0};
+    pid_t pids[2] = {oprosPid, floorPid};
+    double cpu[2] = {0, 0};  // on a CPU over the timed hovers, with their gaps
     for (int i = 0; i < kWarmUp + hovers; ++i) {
+        if (i == kWarmUp)
+            for (int k = 0; k < 2; ++k) cpu[k] = -onCpu(pids[k]);
         for (int k = 0; k < 2; ++k) {
             int which = (i + k) % 2;  // each goes first every other round
             double t = programs[which].once();
@@ -78,6 +82,7 @@ int main(int argc, char** argv) {
             sleepFor(kGap);
         }
     }
+    for (int k = 0; k < 2; ++k) cpu[k] += onCpu(pids[k]);
     kill(oprosPid);
     kill(floorPid);
 
@@ -85,12 +90,12 @@ int main(int argc, char** argv) {
     std::printf("Hover over \"Нет\": %d hovers each after %d warm-up ones, opros and the floor in turn\n", hovers,
                 kWarmUp);
     std::printf("  from the XTEST motion onto it to the ConfigureNotify of its last move\n");
-    std::printf("           p50 ms   p99 ms   max ms\n");
+    std::printf("           p50 ms   p99 ms   max ms   CPU µs a hover\n");
     for (int k = 0; k < 2; ++k) {
         p50[k] = percentile(times[k], 0.50);
         p99[k] = percentile(times[k], 0.99);
-        std::printf("  %-6s  %7.3f  %7.3f  %7.3f\n", programs[k].name().c_str(), p50[k] * 1000, p99[k] * 1000,
-                    percentile(times[k], 1) * 1000);
+        std::printf("  %-6s  %7.3f  %7.3f  %7.3f   %6.1f\n", programs[k].name().c_str(), p50[k] * 1000, p99[k] * 1000,
+                    percentile(times[k], 1) * 1000, cpu[k] * 1e6 / hovers);
     }
     std::printf("  ratio opros/floor: p50 %.2f (target 1.3), p99 %.2f (target 1.5)\n", p50[0] / p50[1],
                 p99[0] / p99[1]);
