@@ -61,17 +61,12 @@ bool windowManagerRunning() {
     return named != None && named != c.root && windowProperty(named, check) == named;
 }
 
+// Forms' alone: the server repaints a control from its background.
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    if (w.form) {
-        w.exposed = true;
-        w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
-                      static_cast<unsigned short>(e.height)},
-                     true);
-    } else if (e.serial >= w.paintedAt) {
-        w.lost = true;  // whatever its look
-    } else {
-        return;  // made before its last paint, which covered it
-    }
+    if (!w.form) return;
+    w.exposed = true;
+    w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width), static_cast<unsigned short>(e.height)},
+                 true);
     w.dirty = true;
 }
 
@@ -84,7 +79,7 @@ void onMotion(platform::Window& w, XEvent& e) {
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
-    while (XEventsQueued(c.dpy, QueuedAlready) > 0) {
+    while (QLength(c.dpy) > 0) {
         XEvent next;
         XPeekEvent(c.dpy, &next);
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
@@ -275,7 +270,7 @@ void onSignal(TApplication& app) {
 // until a key waits for the screen reader.
 void dispatchQueued(TApplication& app) {
     Connection& c = conn();
-    while (!app.Terminated() && !atspi::holdsInput() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
+    while (!app.Terminated() && !atspi::holdsInput() && QLength(c.dpy) > 0) {
         XEvent e;
         XNextEvent(c.dpy, &e);
         dispatch(e);
@@ -288,14 +283,18 @@ void platform::run(TApplication& app) {
     Connection& c = conn();
     posix::setLooping(true);
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {posix::signalFd(), POLLIN, 0}};
+    // The connection is read once when poll says the server has spoken, and
+    // once more by each flush (Xlib's XFlush reads what has come too): one
+    // flush a turn, after the handlers and the painting, and only if they
+    // asked for anything.
+    unsigned long flushed = 0;  // the request number next after the last flush
     while (!app.Terminated()) {
         // While a key waits for the screen reader, the events after it wait
         // behind it, unread: they keep their order.
         bool held = atspi::holdsInput();
         if (!held) {
             dispatchQueued(app);
-            // What the handlers asked for goes out; what came meanwhile comes in.
-            if (app.Terminated() || atspi::holdsInput() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+            if (app.Terminated() || atspi::holdsInput()) continue;
         }
         int due = paintDirty();
         afterPaint();
@@ -305,9 +304,12 @@ void platform::run(TApplication& app) {
             String address = accessibilityBusOnRoot(c.dpy, c.root);
             atspi::start(address.empty() ? nullptr : address.c_str());
         }
-        XFlush(c.dpy);
-        // Painting may have read events while it waited for a reply.
-        if (!held && XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
+        if (NextRequest(c.dpy) != flushed) {
+            XFlush(c.dpy);
+            flushed = NextRequest(c.dpy);
+        }
+        // Come while the handlers ran, or read by a round trip of painting.
+        if (!held && QLength(c.dpy) > 0) continue;
         int bridgeFds = atspi::prepare(fds + 2, due);
         fds[0].fd = held ? -1 : ConnectionNumber(c.dpy);
         // Nothing to do: sleep until the server, a signal or the bridge
