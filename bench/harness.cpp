@@ -94,6 +94,31 @@ double waitVisible(Display* d, pid_t pid, double start, double timeout) {
     }
 }
 
+Appearance waitAppearance(Display* d, pid_t pid, double start, double timeout) {
+    Appearance a;
+    auto takeMap = [&] {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && a.mapped < 0) a.mapped = now() - start;
+        }
+    };
+    for (;;) {
+        takeMap();
+        int dark = darkPixels(d, kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight);
+        if (dark > 0 && a.ink < 0) a.ink = now() - start;
+        if (dark >= kVisible) {
+            a.visible = now() - start;
+            takeMap();  // told before the pixels were looked at
+            return a;
+        }
+        if (now() - start > timeout || waitpid(pid, nullptr, WNOHANG) == pid) return a;
+        // Once it is mapped, the pixels are looked at more closely, with a
+        // pause that leaves the server to the program.
+        sleepFor(a.mapped < 0 ? 0.0002 : 0.00005);
+    }
+}
+
 void waitCleared(Display* d) {
     double start = now();
     while (darkPixels(d, kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight) > 0 && now() - start < 5)
@@ -144,6 +169,10 @@ Stats stats(std::vector<double> v) {
     std::size_t n = v.size();
     double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     return {median, v.front(), v.back()};
+}
+
+void figure(const std::string& what, double value, int decimals) {
+    if (std::getenv("BENCH_FIGURES")) std::printf("= %s: %.*f\n", what.c_str(), decimals, value);
 }
 
 void requireXTest(Display* d) {

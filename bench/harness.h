@@ -48,6 +48,14 @@ int darkPixels(Display* d, int x, int y, int w, int h);
 // Waits until the question is drawn: seconds since `start`, or < 0 after
 // `timeout` or if the program died.
 double waitVisible(Display* d, pid_t pid, double start, double timeout = 10);
+// The same, also noting when the program's window was mapped (seen on the
+// root, which must have SubstructureNotify selected on `d` before the
+// program starts) and when the first dark pixel of the question showed:
+// seconds since `start`, < 0 for what did not happen.
+struct Appearance {
+    double mapped = -1, ink = -1, visible = -1;
+};
+Appearance waitAppearance(Display* d, pid_t pid, double start, double timeout = 10);
 // Waits until nothing dark is left where the question was.
 void waitCleared(Display* d);
 
@@ -63,5 +71,9 @@ struct Stats {
     double median, min, max;
 };
 Stats stats(std::vector<double> v);
+
+// One figure of a run for bench/run --runs, which gathers them over its
+// runs: a line "= what: value" when BENCH_FIGURES is set, nothing else.
+void figure(const std::string& what, double value, int decimals = 2);
 
 }  // namespace bench
