@@ -69,6 +69,13 @@ void kill(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (double t = now(); now() - t < 10; sleepFor(0.01))
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    kill(pid);
+}
+
 int darkPixels(Display* d, int x, int y, int w, int h) {
     XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!img) return 0;

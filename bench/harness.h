@@ -42,6 +42,9 @@ void requireXTest(Display* d);
 pid_t spawn(const std::string& path, const std::string& display);
 // SIGKILL and reap.
 void kill(pid_t pid);
+// SIGTERM, as a session ends a program (and lets a profiler write what it
+// found), SIGKILL if it is still there 10 s later; reaped.
+void stop(pid_t pid);
 
 // Pixels darker than mid-grey in a rectangle of the screen.
 int darkPixels(Display* d, int x, int y, int w, int h);

@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         }
     }
     for (int k = 0; k < 2; ++k) cpu[k] += onCpu(pids[k]);
-    kill(oprosPid);
-    kill(floorPid);
+    stop(oprosPid);
+    stop(floorPid);
 
     double p50[2], p99[2];
     std::printf("Hover over \"Нет\": %d hovers each after %d warm-up ones, opros and the floor in turn\n", hovers,
