@@ -112,7 +112,7 @@ int x11::paintDirty() {
         paintForm(*w);
         if (!w->painted) {
             // Its controls were mapped with it, and show now: each is
-            // painted once, right after it, whenever their exposures come.
+            // painted once, right after it.
             w->painted = first = true;
             for (platform::Window* k = c.windows; k; k = k->next)
                 if (formWindow(k) == w && k != w) k->dirty = true;
