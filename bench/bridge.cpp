@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
         Stats s = stats(v);
         std::printf("  %-34s median %8.2f  min %8.2f  max %8.2f %s\n", what, s.median * scale, s.min * scale,
                     s.max * scale, unit);
+        figure(std::string("screen reader bridge: ") + what + " (" + unit + ")", s.median * scale, scale == 1 ? 0 : 2);
     };
     std::printf("Screen reader bridge: %d runs each way, in turn\n", pairs);
     line("time to visible, no bus", visPlain, 1000, "ms");

@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     std::printf("  round  delivered  handled  handled/s   lag ms   VmRSS kB (before: %ld)\n", status(pid, "VmRSS"));
     bool inStep = true;
     long before = 0;
-    std::vector<double> lags;
+    std::vector<double> lags, rates;
+    long rssBefore = status(pid, "VmRSS");
     for (int i = 1; i <= rounds; ++i) {
         Round r = f.run(motions);
         inStep = inStep && r.inStep;
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         double busy = (r.lastMove > r.start ? r.lastMove : r.lastSent) - r.start;
         double lag = r.lastMove > r.lastSent ? r.lastMove - r.lastSent : 0;
         lags.push_back(lag);
+        rates.push_back(double(handled) / busy);
         std::printf("  %5d  %9ld  %7ld  %9.0f  %7.1f   %ld\n", i, r.delivered, handled, double(handled) / busy,
                     lag * 1000, status(pid, "VmRSS"));
     }
@@ -203,6 +205,10 @@ int main(int argc, char** argv) {
     Stats lag = stats(lags);
     std::printf("Lag after the flood of %ld motions: %.1f ms at most over %d rounds (median %.1f ms), target 2 ms\n",
                 motions, lag.max * 1000, rounds, lag.median * 1000);
+    figure("flood: lag after it, the most of the rounds (ms)", lag.max * 1000, 1);
+    figure("flood: handler calls a second, median of the rounds", stats(rates).median, 0);
+    figure("flood: resident memory it added (kB)", double(status(pid, "VmRSS") - rssBefore), 0);
+    figure("flood: replay in step (1 yes, 0 no)", inStep ? 1 : 0, 0);
     kill(pid);
     return 0;
 }

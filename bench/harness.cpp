@@ -69,6 +69,13 @@ void kill(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (double t = now(); now() - t < 10; sleepFor(0.01))
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    kill(pid);
+}
+
 int darkPixels(Display* d, int x, int y, int w, int h) {
     XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!img) return 0;
@@ -94,6 +101,31 @@ double waitVisible(Display* d, pid_t pid, double start, double timeout) {
     }
 }
 
+Appearance waitAppearance(Display* d, pid_t pid, double start, double timeout) {
+    Appearance a;
+    auto takeMap = [&] {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && a.mapped < 0) a.mapped = now() - start;
+        }
+    };
+    for (;;) {
+        takeMap();
+        int dark = darkPixels(d, kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight);
+        if (dark > 0 && a.ink < 0) a.ink = now() - start;
+        if (dark >= kVisible) {
+            a.visible = now() - start;
+            takeMap();  // told before the pixels were looked at
+            return a;
+        }
+        if (now() - start > timeout || waitpid(pid, nullptr, WNOHANG) == pid) return a;
+        // Once it is mapped, the pixels are looked at more closely, with a
+        // pause that leaves the server to the program.
+        sleepFor(a.mapped < 0 ? 0.0002 : 0.00005);
+    }
+}
+
 void waitCleared(Display* d) {
     double start = now();
     while (darkPixels(d, kLabelLeft, kLabelTop, kLabelWidth, kLabelHeight) > 0 && now() - start < 5)
@@ -112,13 +144,13 @@ static std::string statusLine(pid_t pid, const char* name) {
 Start startOnce(const XServer& x, const std::string& path) {
     double start = now();
     pid_t pid = spawn(path, x.display());
-    double t = waitVisible(x.probe(), pid, start);
-    if (t < 0) {
+    Appearance a = waitAppearance(x.probe(), pid, start);
+    if (a.visible < 0) {
         std::fprintf(stderr, "bench: %s did not show its window\n", path.c_str());
         std::exit(1);
     }
     sleepFor(0.2);  // let it settle: it is up and waiting for events
-    Start r{t, status(pid, "VmHWM")};
+    Start r{a.visible, a.mapped >= 0 && a.ink >= a.mapped ? a.ink - a.mapped : -1, status(pid, "VmHWM")};
     kill(pid);
     waitCleared(x.probe());
     return r;
@@ -147,11 +179,22 @@ long cpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+double onCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    in >> ns;
+    return double(ns) * 1e-9;
+}
+
 Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     std::size_t n = v.size();
     double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     return {median, v.front(), v.back()};
+}
+
+void figure(const std::string& what, double value, int decimals) {
+    if (std::getenv("BENCH_FIGURES")) std::printf("= %s: %.*f\n", what.c_str(), decimals, value);
 }
 
 void requireXTest(Display* d) {

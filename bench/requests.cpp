@@ -141,12 +141,19 @@ Count count(const XServer& x, const std::string& path, const char* name, int hov
 }
 
 void print(const char* name, const Count& c) {
-    std::printf("  %-6s %6.2f per hover\n", name, double(c.requests) / double(c.hovers));
+    double hovers = double(c.hovers);
+    std::printf("  %-6s %6.2f per hover\n", name, double(c.requests) / hovers);
     std::vector<std::pair<long, std::string>> types;
     for (const auto& [type, n] : c.byType) types.push_back({n, type});
     std::sort(types.rbegin(), types.rend());
-    for (const auto& [n, type] : types)
-        std::printf("           %6.2f  %s\n", double(n) / double(c.hovers), type.c_str());
+    for (const auto& [n, type] : types) std::printf("           %6.2f  %s\n", double(n) / hovers, type.c_str());
+    // While hovering, the only text drawn is the question, and the only
+    // rectangles filled are "Да"'s.
+    auto of = [&](const char* type) { return c.byType.count(type) ? double(c.byType.at(type)) / hovers : 0.0; };
+    std::string who = std::string(", ") + name;
+    figure("X requests a hover" + who, double(c.requests) / hovers);
+    figure("the question's repaints a hover (glyph runs)" + who, of("RENDER CompositeGlyphs16"));
+    figure("«Да»'s repaints a hover (fills)" + who, of("RENDER FillRectangles"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 /* The yardstick: the least Xlib + Xft program that shows what opros shows,
  * the same borderless window, question and face, a plain rectangle for "Да"
  * and a plain window for "Нет" that jumps as opros's does. Nothing it does
- * is closed to opros. */
+ * is closed to opros. Built with FLOOR_TWO_STEP, it moves "Нет" as opros
+ * does, the left first and then the top, each coordinate that changes its
+ * own request; otherwise in one. */
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 #include <stdint.h>
@@ -76,7 +78,12 @@ int main(void) {
         XNextEvent(d, &e);
         if (e.type == MotionNotify) {
             int x = random_below(684 - 10 - 75) + 5, y = random_below(176 - 10 - 25) + 5;
+#ifdef FLOOR_TWO_STEP
+            if (x != nx) XMoveWindow(d, no, nx = x, ny);
+            if (y != ny) XMoveWindow(d, no, nx, ny = y);
+#else
             if (x != nx || y != ny) XMoveWindow(d, no, nx = x, ny = y);
+#endif
             continue;
         }
         if (e.type != Expose) continue;

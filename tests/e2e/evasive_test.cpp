@@ -126,6 +126,41 @@ TEST_P(EvasiveTest, MotionWithKeysOrButtonsHeldMovesItTheSame) {
     EXPECT_TRUE(stillRunning());
 }
 
+// Motions sent at once over "Нет" all reach it, told of its old place, but
+// the first takes it away: that one entry is one jump. Each burst runs along
+// a row of it that its next place leaves free; Tab, handled after the whole
+// burst, shows when the program has taken it all.
+TEST_P(EvasiveTest, ABurstOfMotionMovesItOnce) {
+    constexpr int kMotions = 41;
+    Window focused = button1;
+    for (int burst = 1; burst <= 3; ++burst) {
+        SCOPED_TRACE(::testing::Message() << "burst " << burst);
+        Draws ahead = draws;
+        Rect next = ahead.next(width, height, kButton2.width, kButton2.height);
+        std::vector<Point> row;
+        for (int y = current.y; y < current.y + current.height && row.empty(); ++y)
+            for (int x0 = current.x; x0 + kMotions <= current.x + current.width && row.empty(); ++x0) {
+                bool free = true;
+                for (int i = 0; i < kMotions; ++i) free = free && !next.contains({x0 + i, y});
+                for (int i = 0; free && i < kMotions; ++i) row.push_back({origin.x + x0 + i, origin.y + y});
+            }
+        ASSERT_FALSE(row.empty()) << "no row of Нет at " << current << " that " << next << " leaves free";
+
+        x().moveAlong(row);
+        x().tap(XK_Tab);
+        focused = focused == button1 ? button2 : button1;
+        ASSERT_TRUE(focusComesTo(focused));
+        // How many jumps the draws took it through to where it stands.
+        Rect landed = place(button2);
+        int jumps = 0;
+        for (Draws replay = draws; landed != current && jumps < 100; ++jumps)
+            current = replay.next(width, height, kButton2.width, kButton2.height);
+        ASSERT_EQ(jumps, 1) << kMotions << " motions took Нет to " << landed;
+        draws = ahead;
+    }
+    ASSERT_TRUE(hover()) << "and the next hover takes the next draws";
+}
+
 TEST_P(EvasiveTest, UnderTheRestingPointerAClickDoesNothingAndTheNextMoveMovesIt) {
     // Walk the known draws until the next place covers the pointer.
     Rect overlap;

@@ -34,8 +34,11 @@ const char* nameOf(Kind k) {
 
 struct Request {
     Kind kind = Kind::Other;
-    std::uint32_t window = 0;  // drawn on or changed; 0 when none
-    bool wholeFill = false;    // Fill: its first rectangle covers the window from (0, 0)
+    std::uint32_t window = 0;  // drawn on (or on a pixmap of its) or changed; 0 when none
+    // A paint of the button shows: a fill whose first rectangle covers the
+    // window from (0, 0), drawn on it, or the whole window cleared to the
+    // pixmap painted for it.
+    bool shows = false;
 };
 
 std::uint16_t u16(const std::string& s, std::size_t at) {
@@ -80,31 +83,40 @@ protected:
             q = {Kind::Icon, body(4)};
         } else if (major == 42) {  // SetInputFocus
             q.kind = Kind::Focus;
+        } else if (major == 53) {  // CreatePixmap, for the window it names
+            pixmaps[body(4)] = body(8);
         } else if (major == 61) {  // ClearArea
             q = {Kind::Clear, body(4)};
+            q.shows = r.size() >= h + 12 && body(8) == 0 && body(12) == 0;  // x, y, width, height all 0
         } else if (major == 67) {  // PolyRectangle
-            q = {Kind::Outline, body(4)};
+            q = {Kind::Outline, windowOf(body(4))};
         } else if (major == xkb && minor == 21) {  // XkbPerClientFlags
             q.kind = Kind::KeyRepeat;
         } else if (major == render && minor == 4) {  // RenderCreatePicture
             pictures[body(4)] = body(8);
         } else if (major == render && minor == 26) {  // RenderFillRectangles
-            q = {Kind::Fill, pictures[body(8)]};
-            if (r.size() >= h + 24) {
+            std::uint32_t drawable = pictures[body(8)];
+            q = {Kind::Fill, windowOf(drawable)};
+            if (r.size() >= h + 24 && !pixmaps.count(drawable)) {
                 std::size_t rect = h + 16;
-                q.wholeFill = u16(r, rect) == 0 && u16(r, rect + 2) == 0 && u16(r, rect + 4) == kButton1.width &&
-                              u16(r, rect + 6) == kButton1.height;
+                q.shows = u16(r, rect) == 0 && u16(r, rect + 2) == 0 && u16(r, rect + 4) == kButton1.width &&
+                          u16(r, rect + 6) == kButton1.height;
             }
         } else if (major == render && minor >= 23 && minor <= 25) {  // RenderCompositeGlyphs8/16/32
-            q = {Kind::Glyphs, pictures[body(12)]};
+            q = {Kind::Glyphs, windowOf(pictures[body(12)])};
         }
         return q;
+    }
+
+    std::uint32_t windowOf(std::uint32_t drawable) {
+        return pixmaps.count(drawable) ? pixmaps[drawable] : drawable;
     }
 
     int render = 0, xkb = 0;
     Atom iconAtom = None;
     std::map<std::uint32_t, std::uint32_t> parents;   // window: its parent
-    std::map<std::uint32_t, std::uint32_t> pictures;  // picture: its window
+    std::map<std::uint32_t, std::uint32_t> pictures;  // picture: its window or pixmap
+    std::map<std::uint32_t, std::uint32_t> pixmaps;   // pixmap: the window it was made for
 };
 
 TEST_P(FirstPaintTest, TheQuestionThenEachButtonOnceThenTheRest) {
@@ -139,7 +151,7 @@ TEST_P(FirstPaintTest, TheQuestionThenEachButtonOnceThenTheRest) {
     ASSERT_EQ(buttons.size(), 2u);
 
     int question = -1;  // the first glyphs on the form
-    std::map<std::uint32_t, std::vector<int>> paints;  // a button's whole fills
+    std::map<std::uint32_t, std::vector<int>> paints;  // each time a button's paint shows
     std::map<Kind, int> first;
     std::string early;  // what came before the question
     for (int i = 0; i < int(requests.size()); ++i) {
@@ -149,7 +161,7 @@ TEST_P(FirstPaintTest, TheQuestionThenEachButtonOnceThenTheRest) {
         if (question < 0 && q.kind == Kind::Glyphs && q.window == form) question = i;
         if (question < 0 && (onButton || q.kind == Kind::Icon || q.kind == Kind::KeyRepeat || q.kind == Kind::Focus))
             early += " #" + std::to_string(i) + " " + (onButton ? "a button's drawing" : nameOf(q.kind)) + ";";
-        if (onButton && q.kind == Kind::Fill && q.wholeFill) paints[q.window].push_back(i);
+        if (onButton && q.shows) paints[q.window].push_back(i);
         first.emplace(q.kind, i);
     }
     ASSERT_GE(question, 0) << "the question was never drawn";

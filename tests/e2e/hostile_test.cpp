@@ -161,8 +161,9 @@ TEST_P(HostileTest, SyntheticConfigureNotifyChangesNoSize) {
 
 OPROS_IN_BOTH_ENVIRONMENTS(HostileTest);
 
-// A window manager that crashed leaves its check window named on the root.
-// EWMH: one runs only if the named window exists and names itself too.
+// A window manager that crashed leaves its check window named on the root,
+// and any client can make the root name itself. EWMH: one runs only if the
+// named window exists and names itself too; the root is no check window.
 TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
     ASSERT_FALSE(programPath().empty()) << "no --program=PATH given";
     XServer server(WindowManager::NoWm);
@@ -183,10 +184,11 @@ TEST(StaleWindowManagerTest, ProgramTakesTheKeyboardItself) {
         {"names a destroyed window", 0},
         {"names a window that carries no check", 1},
         {"names a window whose check names another", 2},
+        {"names the root, which names itself", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Window named = newWindow();
+        Window named = c.kind == 3 ? x.root() : newWindow();
         if (c.kind == 0) XDestroyWindow(d, named);
         if (c.kind == 2) setCheck(named, newWindow());
         setCheck(x.root(), named);

@@ -262,6 +262,11 @@ void XClient::moveTo(Point p) {
     XSync(dpy_, False);
 }
 
+void XClient::moveAlong(const std::vector<Point>& screen) {
+    for (Point p : screen) XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), p.x, p.y, CurrentTime);
+    XSync(dpy_, False);
+}
+
 void XClient::buttonDown(unsigned button) {
     XTestFakeButtonEvent(dpy_, button, True, CurrentTime);
     XSync(dpy_, False);

@@ -92,6 +92,8 @@ public:
     // ---- real input, through XTEST; each call returns once the server has it
 
     void moveTo(Point screen);
+    // One motion to each point in turn, all sent at once.
+    void moveAlong(const std::vector<Point>& screen);
     void buttonDown(unsigned button = 1);
     void buttonUp(unsigned button = 1);
     void click(unsigned button = 1);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,8 +21,15 @@ namespace {
 int wakeRead = -1;
 int wakeWrite = -1;
 std::atomic<bool> looping{false};
+std::atomic<bool> ending{false};  // the deadline is set
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads it");
 static_assert(std::is_trivially_destructible<std::atomic<bool>>::value, "it outlives every destructor");
+timer_t deadline;
+
+// Long enough for any end that does not wait, on a loaded machine and
+// under the sanitizers; short beside the seconds a session gives its
+// programs to end.
+constexpr long kEndWithinMs = 250;
 
 void onSignal(int) {
     if (!looping) _exit(EXIT_SUCCESS);
@@ -29,8 +37,15 @@ void onSignal(int) {
     char b = 1;
     ssize_t r = write(wakeWrite, &b, 1);
     (void)r;
+    if (!ending.exchange(true)) {
+        itimerspec once = {};
+        once.it_value.tv_nsec = kEndWithinMs * 1000000;
+        timer_settime(deadline, 0, &once, nullptr);
+    }
     errno = saved;
 }
+
+void onDeadline(int) { _exit(EXIT_SUCCESS); }
 
 // Without them the window could not be closed cleanly by its session: no
 // way on is worth that.
@@ -48,6 +63,12 @@ bool install() {
     for (int sig : caught)
         if (sigaction(sig, &sa, nullptr) != 0)
             platform::fatal(String::format("cannot catch %s: %s", strsignal(sig), std::strerror(errno)));
+    sa.sa_handler = onDeadline;
+    sigevent expiry = {};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    if (sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &expiry, &deadline) != 0)
+        platform::fatal(String::format("cannot set a deadline for the end: %s", std::strerror(errno)));
     return true;
 }
 
@@ -59,6 +80,11 @@ bool install() {
 int posix::signalFd() { return wakeRead; }
 
 void posix::setLooping(bool v) { looping = v; }
+
+void posix::liftEndDeadline() {
+    itimerspec never = {};
+    timer_settime(deadline, 0, &never, nullptr);
+}
 
 bool posix::takeSignals() {
     char buf[64];

@@ -1,11 +1,14 @@
 // The connection to the X server: opening, closing, and what ends it.
 
 #include <errno.h>  // program_invocation_short_name
+#include <sys/socket.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "../core/memory.h"
+#include "../posix/signals.h"
 #include "x11.h"
 
 namespace x11 {
@@ -51,6 +54,7 @@ const char* const kAtomNames[AtomCount] = {
 // Xlib calls this when the server goes away; the display is unusable after
 // it, so nothing may touch it again, not even to close windows.
 int onIOError(Display* dpy) {
+    if (conn().closing) return 0;  // shut on purpose (Connection::close)
     const char* name = DisplayString(dpy);
     platform::fatal(String::format("lost the connection to the X server on \"%s\"", escaped(name ? name : "").c_str()));
 }
@@ -137,10 +141,20 @@ bool Connection::open(String& error) {
     return true;
 }
 
+// XCloseDisplay first waits for the server's answer to one more request,
+// with no deadline, and a server that another client has grabbed, or that
+// is stopped, answers only once it is let go. So the connection is shut
+// first: Xlib finds it gone at once, sends and waits for nothing, and still
+// frees all it holds (Xft's fonts too). The server, when it reads again,
+// destroys what it holds for this client.
 void Connection::close() {
     if (!dpy) return;
     colours.release();
     XFreeGC(dpy, gc);
+    closing = true;
+    std::signal(SIGPIPE, SIG_IGN);  // a write to the shut socket fails, and that is all
+    XSetIOErrorExitHandler(dpy, [](Display*, void*) {}, nullptr);
+    shutdown(ConnectionNumber(dpy), SHUT_RDWR);
     XCloseDisplay(dpy);
     dpy = nullptr;
 }
@@ -149,7 +163,10 @@ void Connection::close() {
 
 bool platform::initialize(String& error) { return x11::conn().open(error); }
 
-void platform::shutdown() { x11::conn().close(); }
+void platform::shutdown() {
+    x11::conn().close();
+    posix::liftEndDeadline();
+}
 
 void platform::fatal(StrView message) {
     std::fprintf(stderr, "%s: %.*s\n", program_invocation_short_name, int(message.size()), message.data());

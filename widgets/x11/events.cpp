@@ -52,32 +52,29 @@ TShiftState shiftOf(unsigned state) {
 
 // As EWMH has it: the root names a window, and that window, which must
 // exist, names itself. A window manager that died leaves the root's
-// property naming a window that is gone.
+// property naming a window that is gone; any client can make the root name
+// itself, which no window manager's check window is.
 bool windowManagerRunning() {
-    Atom check = conn().atoms[_NET_SUPPORTING_WM_CHECK];
-    ::Window named = windowProperty(conn().root, check);
-    return named != None && windowProperty(named, check) == named;
+    Connection& c = conn();
+    Atom check = c.atoms[_NET_SUPPORTING_WM_CHECK];
+    ::Window named = windowProperty(c.root, check);
+    return named != None && named != c.root && windowProperty(named, check) == named;
 }
 
+// Forms' alone: the server repaints a control from its background.
 void onExpose(platform::Window& w, const XExposeEvent& e) {
-    if (w.form) {
-        // Made up to a rescale, which repaints all of it once it shows.
-        if (e.serial <= w.rescaledAt) {
-            if (!w.exposed) {
-                w.exposed = true;
-                platform::invalidate(&w);
-            }
-            return;
+    if (!w.form) return;
+    // Made up to a rescale, which repaints all of it once it shows.
+    if (e.serial <= w.rescaledAt) {
+        if (!w.exposed) {
+            w.exposed = true;
+            platform::invalidate(&w);
         }
-        w.exposed = true;
-        w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width),
-                      static_cast<unsigned short>(e.height)},
-                     true);
-    } else if (e.serial >= w.paintedAt) {
-        w.lost = true;  // whatever its look
-    } else {
-        return;  // made before its last paint, which covered it
+        return;
     }
+    w.exposed = true;
+    w.damage.add({short(e.x), short(e.y), static_cast<unsigned short>(e.width), static_cast<unsigned short>(e.height)},
+                 true);
     w.dirty = true;
 }
 
@@ -90,14 +87,27 @@ void onMotion(platform::Window& w, XEvent& e) {
     Connection& c = conn();
     // Motion already queued for the same window is folded into the latest,
     // as Windows does: a busy handler never falls behind the pointer.
-    while (XEventsQueued(c.dpy, QueuedAlready) > 0) {
+    while (QLength(c.dpy) > 0) {
         XEvent next;
         XPeekEvent(c.dpy, &next);
         if (next.type != MotionNotify || next.xmotion.window != e.xmotion.window) break;
         XNextEvent(c.dpy, &e);
     }
     const XMotionEvent& m = e.xmotion;
-    upcall::pointerMoved(*w.control, shiftOf(m.state), pointToLogical(m.x), pointToLogical(m.y));
+    int x = m.x, y = m.y;
+    // Sent before the control's last move was made, it tells of the pointer
+    // over its old place. Over the new one it is motion there, as a motion
+    // sent now would be; elsewhere it is no motion over the control.
+    if (!w.form && m.serial < w.movedAt) {
+        x = m.x_root;
+        y = m.y_root;
+        for (const TControl* k = w.control; k; k = k->Parent()) {
+            x -= toDevice(k->Left());
+            y -= toDevice(k->Top());
+        }
+        if (x < 0 || y < 0 || x >= toDevice(w.control->Width()) || y >= toDevice(w.control->Height())) return;
+    }
+    upcall::pointerMoved(*w.control, shiftOf(m.state), pointToLogical(x), pointToLogical(y));
 }
 
 void onLeave(platform::Window& w, const XCrossingEvent& e) {
@@ -271,7 +281,7 @@ void onSignal(TApplication& app) {
 // until a key waits for the screen reader.
 void dispatchQueued(TApplication& app) {
     Connection& c = conn();
-    while (!app.Terminated() && !atspi::holdsInput() && XEventsQueued(c.dpy, QueuedAlready) > 0) {
+    while (!app.Terminated() && !atspi::holdsInput() && QLength(c.dpy) > 0) {
         XEvent e;
         XNextEvent(c.dpy, &e);
         dispatch(e);
@@ -284,14 +294,18 @@ void platform::run(TApplication& app) {
     Connection& c = conn();
     posix::setLooping(true);
     pollfd fds[2 + atspi::kMaxFds] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {posix::signalFd(), POLLIN, 0}};
+    // The connection is read once when poll says the server has spoken, and
+    // once more by each flush (Xlib's XFlush reads what has come too): one
+    // flush a turn, after the handlers and the painting, and only if they
+    // asked for anything.
+    unsigned long flushed = 0;  // the request number next after the last flush
     while (!app.Terminated()) {
         // While a key waits for the screen reader, the events after it wait
         // behind it, unread: they keep their order.
         bool held = atspi::holdsInput();
         if (!held) {
             dispatchQueued(app);
-            // What the handlers asked for goes out; what came meanwhile comes in.
-            if (app.Terminated() || atspi::holdsInput() || XEventsQueued(c.dpy, QueuedAfterFlush) > 0) continue;
+            if (app.Terminated() || atspi::holdsInput()) continue;
         }
         int due = paintDirty();
         afterPaint();
@@ -301,9 +315,12 @@ void platform::run(TApplication& app) {
             String address = accessibilityBusOnRoot(c.dpy, c.root);
             atspi::start(address.empty() ? nullptr : address.c_str());
         }
-        XFlush(c.dpy);
-        // Painting may have read events while it waited for a reply.
-        if (!held && XEventsQueued(c.dpy, QueuedAlready) > 0) continue;
+        if (NextRequest(c.dpy) != flushed) {
+            XFlush(c.dpy);
+            flushed = NextRequest(c.dpy);
+        }
+        // Come while the handlers ran, or read by a round trip of painting.
+        if (!held && QLength(c.dpy) > 0) continue;
         int bridgeFds = atspi::prepare(fds + 2, due);
         fds[0].fd = held ? -1 : ConnectionNumber(c.dpy);
         // Nothing to do: sleep until the server, a signal or the bridge
@@ -313,14 +330,15 @@ void platform::run(TApplication& app) {
         if (!held && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) XEventsQueued(c.dpy, QueuedAfterReading);
         if (fds[1].revents & POLLIN) onSignal(app);
     }
-    // What is queued already is still handled; nothing new is waited for.
+    // What is queued already is still handled; nothing new is waited for,
+    // and nothing is sent: the server may not be reading (see
+    // Connection::close).
     for (int n = XEventsQueued(c.dpy, QueuedAfterReading); n > 0; --n) {
         XEvent e;
         XNextEvent(c.dpy, &e);
         dispatch(e);
     }
     atspi::stop();
-    XFlush(c.dpy);
     posix::setLooping(false);
 }
 

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "../upcalls.h"
+#include "drw.h"
 #include "x11.h"
 
 using namespace x11;
@@ -75,14 +76,20 @@ void paintForm(platform::Window& w) {
 // frame of the screen.
 constexpr long kLookSettles = 8;
 
+// On its pixmap, from the background up where it holds no paint of it;
+// shown by the server from there. The protocol leaves it open whether the
+// server copies a background pixmap, so it is set again after each paint.
 void paintControl(platform::Window& w) {
     Connection& c = conn();
-    w.lost = false;
-    // An exposure the server made before this is painted over by it.
-    w.paintedAt = NextRequest(c.dpy);
-    platform::Canvas canvas{w.surface.get(), w.xid, nullptr, 0};
     const TWinControl& control = *w.control;
+    int width = toDevice(control.Width()), height = toDevice(control.Height());
+    if (!w.surface.fits(width, height)) w.surface.createPixmap(w.xid, width, height);
+    if (w.lost) drw::fill(w.surface.get(), colour(control.BackgroundColor()), 0, 0, width, height);
+    w.lost = false;
+    platform::Canvas canvas{w.surface.get(), w.surface.pixmap(), nullptr, 0};
     upcall::paint(*w.control, canvas, {0, 0, control.Width(), control.Height()});
+    XSetWindowBackgroundPixmap(c.dpy, w.xid, w.surface.pixmap());
+    XClearWindow(c.dpy, w.xid);
 }
 
 }  // namespace
@@ -95,24 +102,23 @@ long x11::nowMs() {
 
 int x11::paintDirty() {
     Connection& c = conn();
-    // The forms first, and out at once: the controls' first paint opens
-    // their font, which the question need not wait for. Nothing shows
-    // before a window's first exposure.
-    bool painted = false;
+    // The forms first; a form's first paint out at once, as its controls'
+    // first paint opens their font, which the question need not wait for.
+    // Nothing shows before a window's first exposure.
+    bool first = false;
     for (platform::Window* w = c.windows; w; w = w->next) {
         if (!w->form || !w->dirty || !w->exposed) continue;
         w->dirty = false;
         paintForm(*w);
         if (!w->painted) {
             // Its controls were mapped with it, and show now: each is
-            // painted once, right after it, whenever their exposures come.
-            w->painted = true;
+            // painted once, right after it.
+            w->painted = first = true;
             for (platform::Window* k = c.windows; k; k = k->next)
                 if (formWindow(k) == w && k != w) k->dirty = true;
         }
-        painted = true;
     }
-    if (painted) XFlush(c.dpy);
+    if (first) XFlush(c.dpy);
     int due = -1;
     for (platform::Window* w = c.windows; w; w = w->next) {
         if (w->form || !w->dirty) continue;

@@ -25,7 +25,9 @@ constexpr long kFormEvents = ExposureMask | VisibilityChangeMask | StructureNoti
                              KeyReleaseMask | FocusChangeMask |
                              ButtonPressMask | OwnerGrabButtonMask | PointerMotionMask | PointerMotionHintMask |
                              LeaveWindowMask;
-constexpr long kControlEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
+// A control's pixels are its background's (paint.cpp): no exposure of it
+// needs an answer.
+constexpr long kControlEvents = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
 
 // The part of the Motif hints that says which decorations a window wants.
 struct MotifHints {
@@ -44,7 +46,7 @@ platform::Window* newWindow(::Window xid, TWinControl& control, TForm* form, pla
     w->control = &control;
     w->form = form;
     w->parent = parent;
-    w->surface.create(xid);
+    if (form) w->surface.create(xid);  // a control's comes with its first paint
     w->next = c.windows;
     c.windows = w;
     return w;
@@ -150,9 +152,22 @@ void x11::Surface::create(::Window xid) {
     if (!draw_) platform::fatal("cannot create a drawing surface for a window");
 }
 
+void x11::Surface::createPixmap(::Window of, int width, int height) {
+    Connection& c = conn();
+    release();
+    pixmap_ = XCreatePixmap(c.dpy, of, dim(width), dim(height), unsigned(DefaultDepth(c.dpy, c.screen)));
+    width_ = width;
+    height_ = height;
+    draw_ = XftDrawCreate(c.dpy, pixmap_, c.visual, c.colormap);
+    if (!draw_) platform::fatal("cannot create a drawing surface for a window");
+}
+
 void x11::Surface::release() {
-    if (draw_ && conn().dpy) XftDrawDestroy(draw_);
+    Display* dpy = conn().dpy;
+    if (draw_ && dpy) XftDrawDestroy(draw_);
+    if (pixmap_ && dpy) XFreePixmap(dpy, pixmap_);
     draw_ = nullptr;
+    pixmap_ = 0;
 }
 
 platform::Window* x11::findWindow(::Window xid) {
@@ -215,8 +230,12 @@ void platform::destroyWindow(Window* w) {
 }
 
 void platform::setBounds(Window* w, int left, int top, int width, int height) {
+    Display* dpy = conn().dpy;
     TRect r = x11::toDevice(TRect{left, top, left + width, top + height});
-    XMoveResizeWindow(conn().dpy, w->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top));
+    int deviceWidth = r.Right - r.Left, deviceHeight = r.Bottom - r.Top;
+    w->movedAt = NextRequest(dpy);
+    if (!w->form && !w->surface.fits(deviceWidth, deviceHeight)) w->lost = true;
+    XMoveResizeWindow(dpy, w->xid, r.Left, r.Top, dim(deviceWidth), dim(deviceHeight));
 }
 
 void platform::setText(Window* w, StrView text) {
@@ -239,9 +258,10 @@ void platform::focusControl(Window*) {}
 void platform::setEnabled(Window*, bool) {}
 
 void platform::setBackground(Window* w, TColor color) {
-    XSetWindowBackground(conn().dpy, w->xid, x11::colour(color).pixel);
     // What the server clears from now on shows the new colour; the rest
-    // is painted again.
+    // is painted again. A control painted once has its pixmap instead,
+    // painted again on the new colour.
+    if (w->form || !w->surface.get()) XSetWindowBackground(conn().dpy, w->xid, x11::colour(color).pixel);
     if (!w->form) w->lost = true;
     invalidate(w);
 }
@@ -269,6 +289,7 @@ void x11::rescaleWindows() {
             setSizeHints(w->xid, *w->form);
             w->rescaledAt = NextRequest(c.dpy);
         }
+        w->movedAt = NextRequest(c.dpy);
         XMoveResizeWindow(c.dpy, w->xid, r.Left, r.Top, dim(r.Right - r.Left), dim(r.Bottom - r.Top));
         // Everything is drawn again, at the new size.
         if (w->form) {

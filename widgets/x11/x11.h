@@ -62,9 +62,11 @@ private:
 class Connection {
 public:
     bool open(String& error);
+    // Without a word to the server, which may not be reading.
     void close();
 
     Display* dpy = nullptr;
+    bool closing = false;
     int screen = 0;
     ::Window root = 0;
     Visual* visual = nullptr;
@@ -111,7 +113,7 @@ int trap(F&& request) {
     return c.trappedError;
 }
 
-// Owns the XftDraw of one window.
+// Owns the XftDraw of one window, or of a pixmap of its own for it.
 class Surface {
 public:
     Surface() = default;
@@ -119,11 +121,17 @@ public:
     Surface& operator=(const Surface&) = delete;
     ~Surface() { release(); }
     void create(::Window xid);
+    // A pixmap of that size, of the window's screen and depth.
+    void createPixmap(::Window of, int width, int height);
     void release();
     XftDraw* get() const { return draw_; }
+    Pixmap pixmap() const { return pixmap_; }
+    bool fits(int width, int height) const { return draw_ && width == width_ && height == height_; }
 
 private:
     XftDraw* draw_ = nullptr;
+    Pixmap pixmap_ = 0;
+    int width_ = 0, height_ = 0;
 };
 
 // Areas of a window to repaint: the server cleared those it exposed, the
@@ -157,7 +165,9 @@ struct platform::Window {
     bool mapped = false;
     bool wantsFocus = false;  // forms: mapped, the keyboard not yet asked for
     bool iconSet = false;
-    // Painting waits until the event queue is drained.
+    // Painting waits until the event queue is drained. A form is drawn on
+    // its window; a control on a pixmap that is its window's background, so
+    // that the server repaints what is uncovered of it with nothing asked.
     bool dirty = false;
     // Forms: exposed, so painting shows, and painted once since; shown
     // fully covered, so that no exposure comes until it is uncovered.
@@ -165,18 +175,18 @@ struct platform::Window {
     bool painted = false;
     bool covered = false;
     x11::Damage damage;
-    // Controls: their pixels are lost (never painted, exposed, changed
-    // under them), so a paint must not be saved; the request number the
-    // last paint began at, before which an exposure is painted over
-    // already; when they were last invalidated, in ms of the monotonic
-    // clock.
+    // Controls: their pixmap does not hold a paint of them as they are
+    // (none yet, another size, another background), so a paint must not be
+    // saved; when they were last invalidated, in ms of the monotonic clock.
     bool lost = true;
-    unsigned long paintedAt = 0;
     long invalidatedAt = 0;
     // Forms: the request that gave them their size at the present scale;
     // a ConfigureNotify made before it tells a size of the scale before,
     // and an exposure up to it is painted over by the repaint that follows.
     unsigned long rescaledAt = 0;
+    // The request number of its last move: what the server sent before it
+    // was made is of its old place.
+    unsigned long movedAt = 0;
     platform::Window* next = nullptr;
 };
 
@@ -193,7 +203,7 @@ struct platform::Font {
 
 struct platform::Canvas {
     XftDraw* draw = nullptr;
-    ::Window xid = 0;
+    Drawable xid = 0;  // the window or pixmap drawn on
     // The areas being painted, for what is drawn with the GC; none: all.
     const XRectangle* clip = nullptr;
     int clipCount = 0;
@@ -204,8 +214,8 @@ namespace x11 {
 platform::Window* findWindow(::Window xid);
 // The form a window is of: its own, or its parent's.
 platform::Window* formWindow(platform::Window* w);
-// Paints the windows marked dirty, once the queue is drained: forms first,
-// flushed, then controls. A control is not painted before its form's first
+// Paints the windows marked dirty, once the queue is drained: forms first
+// (flushed at once the first time), then controls. A control is not painted before its form's first
 // paint, and once painted, a control whose pixels are all there but whose
 // look changed waits until its look has held for a moment: the pointer
 // entering a button is mostly the motion that moves it away at once. The
