@@ -147,7 +147,15 @@ std::vector<unsigned long> pngPixels(const std::string& path, unsigned& width, u
 // The window carries the application icon, the same pictures as the
 // Windows icon group, for every size a panel or switcher asks for.
 TEST_P(WindowTest, CarriesTheApplicationIcon) {
-    Property icon = x().property(form, "_NET_WM_ICON");
+    // It goes out after the first paint, in pieces, and a window manager may
+    // give the window the keyboard before the last: the whole of it, the
+    // 128 px image last, is waited for.
+    Property icon;
+    waitUntil([&] {
+        icon = x().property(form, "_NET_WM_ICON");
+        return icon.items.size() >= 2 + 128 * 128 &&
+               icon.items[icon.items.size() - 2 - 128 * 128] == 128;
+    });
     ASSERT_EQ(icon.type, "CARDINAL");
     ASSERT_EQ(icon.format, 32);
     std::vector<unsigned> sizes;
