@@ -81,5 +81,7 @@ int main(int argc, char** argv) {
                 roundTrip(managed.probe()) * 1000);
     std::printf("  peak resident memory              %ld kB with xsettingsd, %ld kB without\n", long(ma.median),
                 long(mb.median));
+    figure("start-up with an XSETTINGS manager, time to visible (ms)", va.median, 2);
+    figure("start-up with an XSETTINGS manager, more than without, pair by pair (ms)", d.median, 3);
     return 0;
 }

@@ -21,14 +21,6 @@ using namespace bench;
 
 namespace {
 
-// On-CPU time of a process so far, from the scheduler: finer than ticks.
-double cpuMs(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ns = 0;
-    in >> ns;
-    return double(ns) / 1e6;
-}
-
 struct Figures {
     double visibleMs, cpuMs;
     long rssKb, peakKb;
@@ -76,7 +68,7 @@ public:
     }
 
     static void read(pid_t pid, Figures& f) {
-        f.cpuMs = cpuMs(pid);
+        f.cpuMs = onCpu(pid) * 1000;
         f.rssKb = status(pid, "VmRSS");
         f.peakKb = status(pid, "VmHWM");
     }
@@ -107,12 +99,16 @@ void line(const char* what, const char* unit, const std::vector<double>& v) {
     std::printf("  %-34s median %9.1f  min %9.1f  max %9.1f %s\n", what, s.median, s.min, s.max, unit);
 }
 
-void print(const Series& s) {
+void print(const Series& s, bool figures) {
     std::printf("%s\n", s.name.c_str());
     line("time to visible (start to pixels)", "ms", s.visible);
     line("CPU time once up", "ms", s.cpu);
     line("resident memory once up (VmRSS)", "kB", s.rss);
     line("peak resident memory (VmHWM)", "kB", s.peak);
+    if (!figures) return;
+    figure("Wine: time to visible (ms)", stats(s.visible).median, 1);
+    figure("Wine: CPU time once up (ms)", stats(s.cpu).median, 1);
+    figure("Wine: resident memory once up (kB)", stats(s.rss).median, 0);
 }
 
 }  // namespace
@@ -136,7 +132,7 @@ int main(int argc, char** argv) {
             s.add(f);
         }
     std::printf("Wine start-up, %d runs each%s, after a warm-up run\n\n", runs, series.size() > 1 ? " in turn" : "");
-    for (const Series& s : series) print(s);
+    for (const Series& s : series) print(s, &s == &series[0]);
     if (series.size() > 1) {
         // Single runs vary more than the difference: pair by pair.
         auto minus = [](const std::vector<double>& a, const std::vector<double>& b) {
@@ -168,5 +164,7 @@ int main(int argc, char** argv) {
     std::printf("\nA screen reader's first request (%s tree), added to %s\n", probe.c_str(), series[0].name.c_str());
     line("resident memory (VmRSS)", "kB", rss);
     line("CPU time", "ms", cpu);
+    figure("Wine: a screen reader's first request adds, resident memory (kB)", stats(rss).median, 0);
+    figure("Wine: a screen reader's first request adds, CPU time (ms)", stats(cpu).median, 1);
     return 0;
 }
