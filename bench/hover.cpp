@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     stop(floorPid);
 
     double p50[2], p99[2];
-    std::printf("Hover over \"Нет\": %d hovers each after %d warm-up ones, opros and the floor in turn\n", hovers,
-                kWarmUp);
+    std::printf("Hover over \"Нет\" (%s): %d hovers each after %d warm-up ones, opros and the floor in turn\n",
+                name.c_str(), hovers, kWarmUp);
     std::printf("  from the XTEST motion onto it to the ConfigureNotify of its last move\n");
     std::printf("           p50 ms   p99 ms   max ms   CPU µs a hover\n");
     for (int k = 0; k < 2; ++k) {
