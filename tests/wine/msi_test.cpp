@@ -169,23 +169,22 @@ protected:
 
     // ---- the prefix
 
-    std::string unixPath(const std::string& windows) {
-        std::optional<wine::Run> r = prefix_->run({"winepath", "-u", windows});
-        if (!r || !r->status.success()) return "";
-        std::string path = r->out.substr(0, r->out.find('\n'));
-        return path;
-    }
-    std::string windowsPath(const std::string& unix) {
-        std::optional<wine::Run> r = prefix_->run({"winepath", "-w", unix});
+    // winepath's answer; empty when it gives none.
+    std::string winepath(const char* way, const std::string& path) {
+        std::optional<wine::Run> r = prefix_->run({"winepath", way, path});
         if (!r || !r->status.success()) return "";
         return r->out.substr(0, r->out.find('\n'));
     }
+    std::string unixPath(const std::string& windows) { return winepath("-u", windows); }
+    std::string windowsPath(const std::string& unix) { return winepath("-w", unix); }
 
     ::testing::AssertionResult msiexec(const char* what, const std::string& msi) {
-        std::unique_ptr<e2e::Process> p = prefix_->start({"msiexec", what, windowsPath(msi), "/qn"});
+        std::string path = windowsPath(msi);
+        if (path.empty()) return ::testing::AssertionFailure() << "winepath gives no Windows path for " << msi;
+        std::unique_ptr<e2e::Process> p = prefix_->start({"msiexec", what, path, "/qn"});
         std::optional<e2e::ExitStatus> s = p->started() ? p->wait(kMsiexecTimeout) : std::nullopt;
         if (s && s->success()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "msiexec " << what << " " << msi << ": "
+        return ::testing::AssertionFailure() << "msiexec " << what << " " << path << " (" << msi << "): "
                                              << (s ? s->describe() : "did not end") << "\n" << p->stderrText();
     }
 

@@ -130,7 +130,8 @@ std::unique_ptr<e2e::Process> Prefix::start(const std::vector<std::string>& prog
 
 std::optional<Run> Prefix::run(const std::vector<std::string>& programAndArgs) {
     std::unique_ptr<e2e::Process> p = start(programAndArgs);
-    std::optional<e2e::ExitStatus> s = p->started() ? p->wait() : std::nullopt;
+    // A Wine program may take many seconds to start on a loaded machine.
+    std::optional<e2e::ExitStatus> s = p->started() ? p->wait(std::chrono::minutes(1)) : std::nullopt;
     if (!s) return std::nullopt;
     return Run{*s, p->stdoutText(), p->stderrText()};
 }
