@@ -12,6 +12,7 @@
 
 #include "../atspi/atspi.h"
 #include "../core/text.h"
+#include "x11.h"
 
 namespace x11 {
 
@@ -21,17 +22,11 @@ namespace x11 {
 inline String accessibilityBusOnRoot(Display* dpy, ::Window root) {
     String address;
     Atom prop = XInternAtom(dpy, "AT_SPI_BUS", True);
-    if (prop == None) return address;
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, root, prop, 0, 16384, False, AnyPropertyType, &type, &format, &items, &after,
-                           &data) == Success &&
-        data && format == 8 && after == 0)
-        for (unsigned long i = 0; i < items; ++i)
-            address.append(data[i] ? StrView(reinterpret_cast<const char*>(data + i), 1) : StrView("%00"));
-    if (data) XFree(data);
+    if (prop != None)
+        readProperty(root, prop, AnyPropertyType, [&](const unsigned char* data, std::size_t size) {
+            for (std::size_t i = 0; i < size; ++i)
+                address.append(data[i] ? StrView(reinterpret_cast<const char*>(data + i), 1) : StrView("%00"));
+        });
     return address;
 }
 

@@ -14,24 +14,6 @@ namespace x11 {
 
 namespace {
 
-// In 32-bit units: 1 MiB, far more than any desktop's settings.
-constexpr long kPropertyLimit = 1L << 18;
-
-// A whole property of `type`, handed to `use`; false when the window is gone.
-template <class F>
-bool readProperty(::Window of, Atom property, Atom type, F&& use) {
-    Connection& c = conn();
-    Atom actual = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(c.dpy, of, property, 0, kPropertyLimit, False, type, &actual, &format, &items,
-                                    &after, &data);
-    if (status == Success && data && actual == type && format == 8 && after == 0) use(data, std::size_t(items));
-    if (data) XFree(data);
-    return status == Success;
-}
-
 // Starts to follow the manager's window and reads its settings; false when
 // the window is gone already. Its errors are expected, and reading the
 // property waits for the server, which answers the selection first: no

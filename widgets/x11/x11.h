@@ -113,6 +113,24 @@ int trap(F&& request) {
     return c.trappedError;
 }
 
+// A whole 8-bit property of `type` (or of any, with AnyPropertyType), up to
+// 1 MiB, far more than any desktop puts there, handed to `use`; false when
+// the window is gone.
+template <class F>
+bool readProperty(::Window of, Atom property, Atom type, F&& use) {
+    Connection& c = conn();
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(c.dpy, of, property, 0, 1L << 18, False, type, &actual, &format, &items, &after,
+                                    &data);
+    if (status == Success && data && (type == AnyPropertyType || actual == type) && format == 8 && after == 0)
+        use(data, std::size_t(items));
+    if (data) XFree(data);
+    return status == Success;
+}
+
 // Owns the XftDraw of one window, or of a pixmap of its own for it.
 class Surface {
 public:
