@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arguments.h"
+#include "desktop.h"  // device(): logical pixels in device ones
 #include "geometry.h"
 #include "prefix.h"
 
@@ -41,11 +42,9 @@ protected:
     static inline Prefix* prefix_ = nullptr;
 };
 
-// Logical pixels in device pixels at `dpi`, rounding half away from zero.
-inline int scaled(int logical, int dpi) { return (2 * logical * dpi + 96) / 192; }  // logical >= 0
-inline testkit::Rect scaled(testkit::Rect r, int dpi) {
-    return {scaled(r.x, dpi), scaled(r.y, dpi), scaled(r.width, dpi), scaled(r.height, dpi)};
-}
+// Logical pixels in device pixels at `dpi`, by the rule the X11 tests use.
+inline int scaled(int logical, int dpi) { return e2e::device(logical, dpi / 96.0); }
+inline testkit::Rect scaled(testkit::Rect r, int dpi) { return e2e::device(r, dpi / 96.0); }
 
 // A suite of fixture Base whose program runs at the DPI of its parameter.
 template <class Base>
